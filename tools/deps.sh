@@ -1,5 +1,5 @@
-#!/ usr / bin / env bash
-#Installs the Debian packages the build and the tests need, only when something is missing.
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, only when something is missing.
 set -euo pipefail
 
 packages=(
@@ -12,15 +12,17 @@ packages=(
 )
 
 missing=()
-for p in "${packages[@]}";
-do
-    if
-        !dpkg - query - W - f = '${Status}' "$p" 2 > / dev / null | grep - q 'install ok installed';
-then missing += ("$p")fi done
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
 
-    if (($ { #missing[@] }));
-then echo "Installing: ${missing[*]}" > & 2 sudo_cmd = () if["$(id -u)" - ne 0];
-then sudo_cmd = (sudo);
-fi export DEBIAN_FRONTEND = noninteractive "${sudo_cmd[@]}" apt - get update -
-                            q "${sudo_cmd[@]}" apt - get install - y - q-- no - install -
-                            recommends "${missing[@]}" fi
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}" >&2
+    sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -q
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
