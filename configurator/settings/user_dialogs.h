@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "settings/setup_failure.h"
+
 namespace quillon {
 
 // Every message box is captioned with the application name.
@@ -31,6 +33,10 @@ public:
 
     // Shows the Windows-1251 message with one OK button and waits until it is closed.
     virtual void ShowMessage(std::string_view cp1251Message) = 0;
+
+    // Shows the message of a failure that ends a command. A window may then lead the user to
+    // the setting the failure names.
+    virtual void ShowFailure(const SetupFailure& failure) { ShowMessage(failure.Message()); }
 
     // Asks for a file to write; a new name is accepted, an existing file is replaced only after
     // the user confirmed it. None when the user cancels.

@@ -12,14 +12,22 @@
 #include "shell/settings_command.h"
 
 class QAction;
+class QLabel;
+class QLineEdit;
 
 namespace quillon {
 
+class CaptionWidths;
+class ControlDirectory;
 class ControlPlacer;
 class EntryTreeModel;
+class FailureGuide;
+class LocationLine;
 class QtControlFactory;
 class QtDialogs;
+class RowFocus;
 class SettingsTreeView;
+class TreeFilter;
 
 inline constexpr uint32_t kSaveSetupCommand = 32772;
 inline constexpr uint32_t kLoadIniCommand = 32774;
@@ -52,6 +60,13 @@ public:
     // The widget the tree and the controls stand in; control positions are in its coordinates.
     QWidget& ClientArea() const { return *m_clientArea; }
     QAction& CommandAction(uint32_t command) const;
+    TreeFilter& Filter() const { return *m_filter; }
+    QLineEdit& FilterBox() const { return *m_filterBox; }
+    const LocationLine& Location() const { return *m_location; }
+    const RowFocus& Focus() const { return *m_rowFocus; }
+    // What the commands ask and show goes through this: a failure that names a setting leads
+    // to its control once its message is closed.
+    FailureGuide& Guide() const { return *m_guide; }
 
 protected:
     // Enter and Escape pressed in any widget of this window are swallowed, so that they never
@@ -63,7 +78,10 @@ private:
     class ClientPane;
 
     void BuildMenu();
+    void BuildFinding();
+    void FitTreeToCaptions();
     void LayOut();
+    void ShowLocation();
     int WidestControlRow() const;
     bool ScrollsTreeInstead(const QWidget& target) const;
 
@@ -83,6 +101,17 @@ private:
     QAction* m_loadIni = nullptr;
     QAction* m_saveIni = nullptr;
     int m_columnWidth = 0;
+    std::unique_ptr<CaptionWidths> m_captions;
+    // The tree's width: what its shown captions need, with its frame and scroll bar.
+    int m_treeWidth = 0;
+    int m_treeChrome = 0;
+    QLineEdit* m_filterBox = nullptr;
+    QLabel* m_filterCount = nullptr;
+    TreeFilter* m_filter = nullptr;
+    std::unique_ptr<ControlDirectory> m_directory;
+    RowFocus* m_rowFocus = nullptr;
+    std::unique_ptr<FailureGuide> m_guide;
+    LocationLine* m_location = nullptr;
 };
 
 }  // namespace quillon

@@ -21,6 +21,7 @@
 #include "settings/testing/temp_folder.h"
 #include "settings/testing/tree_fixture.h"
 #include "shell/address_edit.h"
+#include "shell/failure_guide.h"
 #include "window_fixture.h"
 
 namespace quillon::testing {
@@ -187,7 +188,8 @@ TEST_F(WindowShell, LoadSetupRunsTheProgramsCommandOnTheWindowsTreeAndShowsItsFa
     Window().SetLoadSetupCommand([&](KeyMap& keys, UserDialogs& dialogs) {
         ++runs;
         EXPECT_EQ(&keys, &Window().Keys());
-        EXPECT_EQ(&dialogs, &Dialogs());
+        // The window's guide, which hands every question on to the script.
+        EXPECT_EQ(&dialogs, &Window().Guide());
         keys.Get("LOC_GID").SetText("0x0103");
         throw SetupFailure::FromUtf8("Не удается открыть файл unit.s19.");
     });
