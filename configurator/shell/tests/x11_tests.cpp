@@ -78,3 +78,102 @@ TEST_F(OnXServer, TheAddressControlsDotsLeaveNoMarksOnItsFrame) {
 
 }  // namespace
 }  // namespace quillon::testing
+
+namespace quillon::testing {
+namespace {
+
+// Typed key by key, Cyrillic too (QTest::keyClicks sends Latin-1 only).
+void TypeKeys(QWidget& widget, const char* utf8) {
+    for (const QChar c : QString::fromUtf8(utf8)) {
+        const Qt::Key key = c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, &widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
+class FindingOnXServer : public OnXServer {
+protected:
+    QWidget* Focus() { return QApplication::focusWidget(); }
+
+    // Ctrl+F, the query, Enter.
+    void Find(const char* query) {
+        QTest::keyClick(Focus(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_EQ(Focus(), &Window().FilterBox());
+        TypeKeys(Window().FilterBox(), query);
+        QTest::keyClick(Focus(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+};
+
+struct FindCase {
+    const char* query;
+    const char* key;
+};
+
+TEST_F(FindingOnXServer, ASettingIsFoundByItsCaptionItsKeyOrWordsOfItsPath) {
+    const FindCase cases[] = {
+        {"стопового", "CH0_UART_STOP_BIT_DURATION"}, {"CH1_M230_57_PASS", "CH1_M230_57_PASS"},
+        {"канал 1 ту 57 пар", "CH1_M230_57_PASS"},   {"ch0 ce303 12", "CH0_CE303_12_NA"},
+        {"основной канал ip", "LOC_MAIN_CHAN_IP"},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.query);
+        Find(c.query);
+        EXPECT_EQ(Focus(), &Tree());
+        EXPECT_EQ(Tree().currentIndex(), Item(c.key));
+        EXPECT_TRUE(WidgetOf(Entry(c.key)).isVisible());
+        EXPECT_TRUE(PlacedBesideRow(Item(c.key)));
+    }
+}
+
+TEST_F(FindingOnXServer, EscapeClearsTheFilterAndKeepsTheFoundRowSelectedAndInView) {
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)"}));
+    Find("ту 100 пароли");
+    const QModelIndex first = Item("CH0_M230_100_PASS");
+    ASSERT_EQ(Tree().currentIndex(), first);
+    QTest::keyClick(&Tree(), Qt::Key_Down);  // the next match's ancestors come between
+    const QModelIndex chosen = Tree().currentIndex();
+    ASSERT_NE(chosen, first);
+
+    QTest::keyClick(&Tree(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(Window().FilterBox().text().isEmpty());
+    EXPECT_EQ(Focus(), &Tree());
+    EXPECT_EQ(Tree().currentIndex(), chosen);
+    EXPECT_GE(VisibleRowTop(chosen), 0);
+    EXPECT_FALSE(Tree().isRowHidden(0, {}));
+    EXPECT_TRUE(Tree().isExpanded(Heading({"Конфигурация каналов связи(loc)"})));
+    EXPECT_FALSE(Tree().isExpanded(Heading({"Настройки журнала"})));
+    EXPECT_TRUE(EveryControlBesideItsRow());
+
+    // In the box, Escape empties it; once more, it goes back to the tree.
+    QTest::keyClick(Focus(), Qt::Key_F, Qt::ControlModifier);
+    TypeKeys(Window().FilterBox(), "gid");
+    QTest::keyClick(Focus(), Qt::Key_Escape);
+    EXPECT_TRUE(Window().FilterBox().text().isEmpty());
+    EXPECT_EQ(Focus(), &Window().FilterBox());
+    QTest::keyClick(Focus(), Qt::Key_Escape);
+    EXPECT_EQ(Focus(), &Tree());
+    EXPECT_TRUE(Window().isVisible());
+}
+
+TEST_F(FindingOnXServer, TabFromTheSelectedRowGoesToItsControlAndShiftTabComesBack) {
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)"}));
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)", "Основной канал"}));
+    Tree().setFocus();
+    Tree().setCurrentIndex(Item("LOC_MAIN_CHAN_IP"));
+    QTest::keyClick(&Tree(), Qt::Key_Tab);
+    auto& ip = static_cast<AddressEdit&>(WidgetOf(Entry("LOC_MAIN_CHAN_IP")));
+    EXPECT_EQ(Focus(), &ip.Field(0));
+    QTest::keyClick(Focus(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focus(), &Tree());
+    EXPECT_EQ(Tree().currentIndex(), Item("LOC_MAIN_CHAN_IP"));
+
+    // From a heading, to the first control below it.
+    Tree().setCurrentIndex(Heading({"Конфигурация каналов связи(loc)", "Основной канал"}));
+    QTest::keyClick(&Tree(), Qt::Key_Tab);
+    EXPECT_EQ(Focus(), &WidgetOf(Entry("LOC_MAIN_CHAN_TYPE")));
+    EXPECT_EQ(Tree().currentIndex(), Item("LOC_MAIN_CHAN_TYPE"));
+}
+
+}  // namespace
+}  // namespace quillon::testing
