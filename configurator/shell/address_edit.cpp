@@ -69,7 +69,9 @@ void AddressEdit::SetFields(const AddressFields& fields) {
 
 void AddressEdit::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    const QRect area = contentsRect();
+    // A pixel clear of the frame: at scale factors such as 1.5 the frame's line falls between
+    // device pixels, and fields right up against it would paint over its outer half.
+    const QRect area = contentsRect().adjusted(1, 1, -1, -1);
     // The dots take no more than their ink and a pixel, so that three digits fit a field with
     // the line edit's own margin of 2 pixels a side (Qt's) and never touch a dot.
     const int dotWidth = fontMetrics().boundingRect(QLatin1Char('.')).width() + 1;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -173,6 +174,51 @@ TEST_F(FindingOnXServer, TabFromTheSelectedRowGoesToItsControlAndShiftTabComesBa
     QTest::keyClick(&Tree(), Qt::Key_Tab);
     EXPECT_EQ(Focus(), &WidgetOf(Entry("LOC_MAIN_CHAN_TYPE")));
     EXPECT_EQ(Tree().currentIndex(), Item("LOC_MAIN_CHAN_TYPE"));
+}
+
+}  // namespace
+}  // namespace quillon::testing
+
+namespace quillon::testing {
+namespace {
+
+// The ctest runs this one at scale factor 2 on a screen 800 pixels high and at 1.5: the window
+// fits the screen and can be made smaller, and every control of the open rows, with its frame,
+// is drawn whole.
+TEST_F(OnXServer, AtEveryScaleTheWindowFitsTheScreenAndNothingIsClipped) {
+    const QRect screen = Window().screen()->availableGeometry();
+    EXPECT_LE(Window().width(), screen.width());
+    EXPECT_LE(Window().height(), screen.height());
+    EXPECT_LT(Window().minimumSize().width(), Window().width());
+    EXPECT_LT(Window().minimumSize().height(), Window().height());
+
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)"}));
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)", "Основной канал"}));
+    QApplication::processEvents();
+    const QRect client = Window().ClientArea().rect();
+    int shown = 0;
+    for (const QWidget* child : Window().ClientArea().findChildren<QWidget*>()) {
+        if (child->parentWidget() == &Window().ClientArea() && child->isVisible()) {
+            EXPECT_TRUE(client.contains(child->geometry())) << child->metaObject()->className();
+            ++shown;
+        }
+    }
+    EXPECT_GT(shown, 10);
+
+    // The frame's bottom line under the middle of each field, in device pixels: not painted
+    // over by the field.
+    auto& edit = static_cast<AddressEdit&>(WidgetOf(Entry("LOC_MAIN_CHAN_IP")));
+    const QImage image = edit.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QRgb base = edit.palette().color(QPalette::Base).rgb();
+    for (int i = 0; i < 4; ++i) {
+        const int x = static_cast<int>(edit.Field(i).geometry().center().x() * ratio);
+        bool frame = false;
+        for (int y = image.height() - 1; y >= image.height() - static_cast<int>(ratio + 1); --y) {
+            frame = frame || image.pixel(x, y) != base;
+        }
+        EXPECT_TRUE(frame) << "field " << i << " at scale " << ratio;
+    }
 }
 
 }  // namespace
