@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <algorithm>
+#include <cmath>
 
 #include "settings/address_text.h"
 
@@ -69,9 +70,11 @@ void AddressEdit::SetFields(const AddressFields& fields) {
 
 void AddressEdit::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    // A pixel clear of the frame: at scale factors such as 1.5 the frame's line falls between
-    // device pixels, and fields right up against it would paint over its outer half.
-    const QRect area = contentsRect().adjusted(1, 1, -1, -1);
+    // At a scale factor such as 1.5 the frame's line falls between device pixels, and fields
+    // right up against it would paint over its outer half: they keep a pixel clear of it.
+    const qreal ratio = devicePixelRatioF();
+    const int clear = ratio == std::floor(ratio) ? 0 : 1;
+    const QRect area = contentsRect().adjusted(clear, clear, -clear, -clear);
     // The dots take no more than their ink and a pixel, so that three digits fit a field with
     // the line edit's own margin of 2 pixels a side (Qt's) and never touch a dot.
     const int dotWidth = fontMetrics().boundingRect(QLatin1Char('.')).width() + 1;
