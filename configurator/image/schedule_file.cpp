@@ -7,11 +7,13 @@
 namespace quillon {
 
 SetupFailure ScheduleOpenFailure() {
-    return SetupFailure::FromUtf8("Не удается открыть файл с таблицей расписания.");
+    return SetupFailure::FromUtf8("Не удается открыть файл с таблицей расписания.")
+        .WithKey("TIME_TABLE");
 }
 
 SetupFailure ScheduleReadFailure() {
-    return SetupFailure::FromUtf8("Не удается прочитать файл с таблицей расписания.");
+    return SetupFailure::FromUtf8("Не удается прочитать файл с таблицей расписания.")
+        .WithKey("TIME_TABLE");
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <filesystem>
 
 #include "shell/address_edit.h"
 #include "window_fixture.h"
@@ -219,6 +220,62 @@ TEST_F(OnXServer, AtEveryScaleTheWindowFitsTheScreenAndNothingIsClipped) {
         }
         EXPECT_TRUE(frame) << "field " << i << " at scale " << ratio;
     }
+}
+
+}  // namespace
+}  // namespace quillon::testing
+
+namespace quillon::testing {
+namespace {
+
+// Save Setup of the example site with one setting spoiled at a time: after the message, the
+// focus is in the control of the setting it names, with its row selected and in view.
+TEST_F(OnXServer, AFailedSaveSetupLandsInTheControlOfItsSetting) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(QB_SOURCE_DIR);
+    Dialogs().Answer(std::filesystem::path("examples/site.ini"));
+    Window().CommandAction(kLoadIniCommand).trigger();
+    ASSERT_TRUE(Dialogs().Messages().empty());
+
+    const auto saveSetup = [this] {
+        Window().CommandAction(kSaveSetupCommand).trigger();
+        QApplication::processEvents();
+    };
+    const auto landedIn = [this](const char* key, size_t control) {
+        const QModelIndex row = Item(key);
+        QWidget& widget = WidgetOf(Entry(key), control);
+        QWidget* focus = QApplication::focusWidget();
+        return Tree().currentIndex() == row && VisibleRowTop(row) >= 0 && widget.isVisible() &&
+               (focus == &widget || widget.isAncestorOf(focus));
+    };
+
+    Entry("CH0_M230_NUM").SetText("4");
+    saveSetup();
+    EXPECT_EQ(Dialogs().Messages().back(), "Не задан пароль для CH0_M230_4_PASS");
+    EXPECT_TRUE(landedIn("CH0_M230_4_PASS", 0));
+
+    Entry("CH0_M230_4_PASS").SetPassword(0, "4,4,4,4,4,4");
+    Entry("CH0_M230_4_PASS").SetPassword(1, "4,4,4,4,4,4");
+    saveSetup();
+    EXPECT_TRUE(landedIn("CH0_M230_4_PASS", 2));
+
+    Entry("CH0_M230_4_PASS").SetPassword(2, "4,4,4,4,4");
+    saveSetup();
+    EXPECT_EQ(Dialogs().Messages().back(),
+              "Неверное значение пароля 4,4,4,4,4 для типа счетчика M230");
+    EXPECT_TRUE(landedIn("CH0_M230_4_PASS", 2));
+
+    Entry("CH0_M230_4_PASS").SetPassword(2, "4,4,4,4,4,4");
+    saveSetup();
+    EXPECT_EQ(Dialogs().Messages().back(), "Неправильный сетевой адрес для узла CH0_M230_4.");
+    EXPECT_TRUE(landedIn("CH0_M230_4_NA", 0));
+
+    Entry("CH0_M230_4_NA").SetText("4");
+    Entry("LOC_RSV_CHAN_APN").SetText("");
+    saveSetup();
+    EXPECT_EQ(Dialogs().Messages().back(), "Неправильное поле \"APN\"");
+    EXPECT_TRUE(landedIn("LOC_RSV_CHAN_APN", 0));
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace
