@@ -21,6 +21,10 @@ public:
     void ShowMessage(std::string_view cp1251Message) override {
         m_messages.push_back(FromCp1251(cp1251Message));
     }
+    void ShowFailure(const SetupFailure& failure) override {
+        m_failureKeys.push_back(failure.Key());
+        ShowMessage(failure.Message());
+    }
     std::optional<std::filesystem::path> AskSavePath(const FileQuestion& question) override {
         return Ask(question, "save");
     }
@@ -30,6 +34,8 @@ public:
 
     // The messages shown, as UTF-8.
     const std::vector<std::string>& Messages() const { return m_messages; }
+    // The setting each failure shown was about, "" for none.
+    const std::vector<std::string>& FailureKeys() const { return m_failureKeys; }
     // "save" or "open" for every question, in order.
     const std::vector<std::string>& Questions() const { return m_questions; }
     const std::filesystem::path& LastInitialPath() const { return m_lastInitialPath; }
@@ -53,6 +59,7 @@ private:
 
     std::deque<std::optional<std::filesystem::path>> m_answers;
     std::vector<std::string> m_messages;
+    std::vector<std::string> m_failureKeys;
     std::vector<std::string> m_questions;
     std::filesystem::path m_lastInitialPath;
     std::vector<std::string> m_lastFilters;
