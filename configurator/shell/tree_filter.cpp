@@ -13,7 +13,8 @@ TreeFilter::TreeFilter(QLineEdit& box, QLabel& count, SettingsTreeView& tree,
                        const EntryTreeModel& model)
     : QObject(&box), m_box(&box), m_count(&count), m_tree(&tree), m_model(&model) {
     m_box->setPlaceholderText(QStringLiteral("Найти: подпись, ключ, слова пути"));
-    m_box->setClearButtonEnabled(true);
+    // No clear button: its icon comes from the icon theme, whose first load costs the start
+    // 5 to 15 ms; Escape clears the box.
     m_count->clear();
     connect(m_box, &QLineEdit::textChanged, this, &TreeFilter::Apply);
 }
