@@ -144,6 +144,10 @@ CQuillonDlg::~CQuillonDlg() {
     // The placement hook must not run while the tree goes; the controls go with their
     // entries, before the client area deletes what remains of its children.
     m_tree->SetRowsChangedHandler({});
+    m_tree->SetLayoutChangedHandler({});
+    // It follows the focus, which moves while the widgets it looks at are deleted.
+    delete m_rowFocus;
+    m_rowFocus = nullptr;
     m_tree->setModel(nullptr);
     m_root.reset();
 }
