@@ -45,17 +45,15 @@ RowFocus::~RowFocus() = default;
 
 bool RowFocus::HandleKey(const QObject* watched, const QKeyEvent& key) {
     if (watched == m_tree && key.key() == Qt::Key_Tab && key.modifiers() == Qt::NoModifier) {
-        QModelIndex row = m_tree->currentIndex();
-        if (!row.isValid()) {
-            return false;
-        }
-        m_tree->scrollTo(row);
-        // From a heading, the first row below it in view that has a control to go to.
-        for (; row.isValid(); row = m_tree->indexBelow(row)) {
+        // From a heading, the first row below it that has a control to go to.
+        for (QModelIndex row = m_tree->currentIndex(); row.isValid();
+             row = m_tree->indexBelow(row)) {
             const CSetupEntry& entry = *m_model->EntryAt(row);
-            if (!entry.IsShown() && entry.GetControlCount() > 0) {
-                break;  // below the view
+            if (entry.GetControlCount() == 0) {
+                continue;
             }
+            m_tree->scrollTo(row);
+            m_placer->PlaceVisibleRows();
             for (size_t i = 0; i < entry.GetControlCount(); ++i) {
                 if (FocusRowControl(m_model->ItemOf(row), static_cast<int>(i),
                                     Qt::TabFocusReason)) {

@@ -59,10 +59,11 @@ bool TreeFilter::HandleKey(const QObject* watched, const QKeyEvent& key) {
     switch (key.key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            EnterTree();
-            return true;
         case Qt::Key_Down:
-            EnterTree();
+            // Without a query, to the tree where it was.
+            if (!EnterTree() && !m_active) {
+                m_tree->setFocus(Qt::OtherFocusReason);
+            }
             return true;
         default:
             return false;
