@@ -129,26 +129,6 @@ std::optional<std::string> NameProblem(std::string_view name) {
     return std::nullopt;
 }
 
-// The characters of the UTF-8 text that Windows-1251 lacks, each once; empty when it has all.
-std::string MissingFromCp1251(std::string_view utf8) {
-    std::string missing;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        size_t length = 1;
-        while (i + length < utf8.size() &&
-               (static_cast<unsigned char>(utf8[i + length]) & 0xC0) == 0x80) {
-            ++length;
-        }
-        const std::string_view character = utf8.substr(i, length);
-        if (FromCp1251(ToCp1251(character)) != character &&
-            missing.find(character) == std::string::npos) {
-            missing.append(character);
-        }
-        i += length;
-    }
-    return missing;
-}
-
 // The row's name and its "KEY=VALUE" lines; the reason it cannot be used otherwise.
 std::optional<std::string> ReadUnit(const TableRow& row, const Columns& columns, Unit& unit) {
     unit.row = row.number;

@@ -84,7 +84,7 @@ struct Request {
     std::optional<fs::path> loadIni;
     std::optional<fs::path> loadSetup;
     std::optional<fs::path> saveSchedule;
-    // "KEY=VALUE" lines, in the order given.
+    // "KEY=VALUE" lines, in the order given, UTF-8 as the arguments are.
     std::vector<std::string> sets;
     std::optional<fs::path> saveSetup;
     std::optional<fs::path> saveIni;
@@ -177,6 +177,10 @@ std::optional<std::string> Parse(std::span<const std::string_view> args, Request
             }
             if (line.find('\n') != std::string_view::npos) {
                 return "значение --set должно умещаться в одну строку";
+            }
+            if (const std::string missing = MissingFromCp1251(line); !missing.empty()) {
+                return "в --set есть символы, которых нет в кодировке Windows-1251: \"" + missing +
+                       "\"";
             }
             request.sets.emplace_back(line);
             continue;
@@ -310,7 +314,7 @@ int Run(const Request& request, std::ostream& out, std::ostream& err) {
     }
     for (const std::string& line : request.sets) {
         // Applied as one line of an INI file, so every conversion is the loader's own.
-        ApplyIniText("[SET]\r\n" + line + "\r\n", settings.keys);
+        ApplyIniText("[SET]\r\n" + ToCp1251(line) + "\r\n", settings.keys);
     }
     if (request.batch) {
         return RunBatch({*request.batch, *request.outDir, request.batchIni}, *settings.root,
