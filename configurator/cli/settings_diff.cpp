@@ -310,7 +310,7 @@ constexpr std::array<LeftOutKind, 6> kLeftOutKinds = {{
      [](std::string_view key) { return key.starts_with("TS_"); }},
     {"журналы контроллеров MS744 (их нет на канале 1)",
      [](std::string_view key) { return key.starts_with("CH1_MS744_"); }},
-    {"имя файла таблицы расписания (сравнивается сама таблица)",
+    {"имя файла таблицы расписания (файл настроек хранит саму таблицу)",
      [](std::string_view key) { return key == "TIME_TABLE"; }},
 }};
 

@@ -94,7 +94,7 @@ TEST_F(QuillonDiff, ComparesOnlyWhatASetupFileHoldsAndItsScheduleTable) {
         "  количества счётчиков тех типов, которые группа устройств канала не обслуживает: "
         "CH0_M200_NUM, CH0_M601_NUM, CH0_CE102_NUM, CH0_CE303_NUM, CH1_M230_NUM, CH1_SEB_NUM, "
         "CH1_SET_NUM, CH1_M200_NUM, CH1_M601_NUM, CH1_CE102_NUM, CH1_CE303_NUM\n"
-        "  имя файла таблицы расписания (сравнивается сама таблица): TIME_TABLE\n";
+        "  имя файла таблицы расписания (файл настроек хранит саму таблицу): TIME_TABLE\n";
     Outcome run = Run({"--diff", "examples/site.ini", Path("site.s19")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, leftOut);
