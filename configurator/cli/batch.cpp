@@ -2,6 +2,8 @@
 
 #include <limits.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -199,7 +201,10 @@ int WriteUnits(const BatchRequest& request, const TreeValues& templateValues,
     std::error_code error;
     fs::create_directories(request.outDir, error);
     if (error || !fs::is_directory(request.outDir)) {
-        err << ForConsole("Не удается создать папку " + request.outDir.string() + ".") << '\n';
+        // The system's reason, in its own words, on a line of its own.
+        const std::string reason = error ? error.message() : std::strerror(ENOTDIR);
+        err << ForConsole("Не удается создать папку " + request.outDir.string() + ".") << '\n'
+            << reason << '\n';
         return kExitFailure;
     }
     FileReplacements files;
