@@ -72,8 +72,18 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 bool WriteFileAtomically(const fs::path& target, std::string_view bytes) {
-    if (target.empty()) {
+    std::error_code ignored;
+    return WriteFileAtomically(target, bytes, ignored);
+}
+
+bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::error_code& reason) {
+    const auto fail = [&reason](int error) {
+        reason = std::error_code(error, std::generic_category());
         return false;
+    };
+    reason.clear();
+    if (target.empty()) {
+        return fail(ENOENT);
     }
     const fs::path destination = Destination(target);
 
@@ -82,26 +92,37 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes) {
     if (stat(destination.c_str(), &existing) == 0) {
         // Renaming would replace a file the user may not write; opening it would fail, so the
         // new file does too.
-        if (S_ISDIR(existing.st_mode) || access(destination.c_str(), W_OK) != 0) {
-            return false;
+        if (S_ISDIR(existing.st_mode)) {
+            return fail(EISDIR);
+        }
+        if (access(destination.c_str(), W_OK) != 0) {
+            return fail(errno);
         }
         keptMode = existing.st_mode & 07777;
     }
 
     const auto temporary = CreateTemporary(destination);
     if (!temporary) {
-        return false;
+        return fail(errno);
     }
     const auto& [fd, name] = *temporary;
-    bool ok = WriteAll(fd, bytes);
-    ok = ok && (!keptMode || fchmod(fd, *keptMode) == 0);
-    ok = ok && fdatasync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(name.c_str(), destination.c_str()) == 0;
+    int error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && error == 0) {
+            error = errno;
+        }
+        return done;
+    };
+    bool ok = step(WriteAll(fd, bytes));
+    ok = ok && step(!keptMode || fchmod(fd, *keptMode) == 0);
+    ok = ok && step(fdatasync(fd) == 0);
+    ok = step(close(fd) == 0) && ok;
+    ok = ok && step(rename(name.c_str(), destination.c_str()) == 0);
     if (!ok) {
         unlink(name.c_str());
+        return fail(error != 0 ? error : EIO);
     }
-    return ok;
+    return true;
 }
 
 }  // namespace quillon
