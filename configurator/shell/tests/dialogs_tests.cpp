@@ -58,7 +58,8 @@ TEST_F(RealDialogs, ASetupFailureIsABoxCaptionedQuillonWithOneOkButton) {
     EXPECT_TRUE(Window().isVisible());
 }
 
-TEST_F(RealDialogs, SaveIniFileAcceptsANewNameInTheSaveDialog) {
+// A name typed without an extension gets ".ini", as Load Ini-file lists only those.
+TEST_F(RealDialogs, SaveIniFileProposesSettingsIniAndAddsTheExtensionToANewName) {
     TempFolder folder;
     const std::filesystem::path target = folder / "новый.ini";
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
@@ -73,7 +74,7 @@ TEST_F(RealDialogs, SaveIniFileAcceptsANewNameInTheSaveDialog) {
             shown.append(types->itemText(i));
         }
         proposed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-        Choose(dialog, target);
+        Choose(dialog, folder / "новый");
     });
     Entry("LOC_GID").SetText("0x0102");
     Window().CommandAction(kSaveIniCommand).trigger();
@@ -81,7 +82,7 @@ TEST_F(RealDialogs, SaveIniFileAcceptsANewNameInTheSaveDialog) {
     // The labels as they stand; every file, a name without a dot included, under the last.
     EXPECT_EQ(shown, QStringList({"Ini files (*.ini)", "All Files (*.*)"}));
     EXPECT_EQ(filters, QStringList({"Ini files (*.ini) (*.ini)", "All Files (*.*) (*)"}));
-    EXPECT_EQ(proposed, ".ini");
+    EXPECT_EQ(proposed, "settings.ini");
     ASSERT_TRUE(std::filesystem::exists(target));
     EXPECT_EQ(ReadBytes(target), FormatIniFile(Window().Keys()));
 }

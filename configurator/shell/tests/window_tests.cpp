@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <QWindow>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -57,17 +58,18 @@ std::vector<const CSetupEntry*> EntriesInTreeOrder(const CSetupEntry& root) {
 class WindowShell : public WindowTest {};
 
 TEST_F(WindowShell, IsCaptionedQuillonWithItsIconAndTheFileMenu) {
-    EXPECT_EQ(Window().windowTitle(), "Quillon");
+    EXPECT_EQ(Window().windowHandle()->title(), "Quillon");
     EXPECT_FALSE(Window().windowIcon().isNull());
     const QList<QAction*> menus = Window().menuBar()->actions();
     ASSERT_EQ(menus.size(), 1);
-    EXPECT_EQ(menus[0]->text(), "File");
+    // "File", its F underlined for Alt+F.
+    EXPECT_EQ(menus[0]->text(), "&File");
     QStringList items;
     for (const QAction* item : menus[0]->menu()->actions()) {
         items.append(item->isSeparator() ? QStringLiteral("-") : item->text());
     }
-    EXPECT_EQ(items,
-              QStringList({"Save Setup", "Load Setup", "-", "Load Ini-file", "Save Ini-file"}));
+    EXPECT_EQ(items, QStringList({"Save Setup", "Load Setup", "-", "Load Ini-file", "Save Ini-file",
+                                  "-", "Recent files"}));
     EXPECT_EQ(Tree().editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(QApplication::focusWidget(), &Tree());
 }
@@ -134,9 +136,11 @@ TEST_F(WindowShell, EnterAndEscapeAreSwallowedInEditBoxesListsAndTheTree) {
     EXPECT_EQ(Entry("LOC_MAIN_CHAN_TYPE").GetSelection(), -1);
 }
 
-TEST_F(WindowShell, ClosingEndsTheProgramAndWritesNothing) {
+// An edit undone is no edit: nothing is asked.
+TEST_F(WindowShell, ClosingWithoutEditsEndsTheProgramAndWritesNothing) {
     InTempFolder folder;
     Entry("LOC_GID").SetText("0x0102");
+    Entry("LOC_GID").SetText("");
     bool timedOut = false;
     QTimer guard;
     guard.setSingleShot(true);
@@ -184,18 +188,22 @@ TEST_F(WindowShell, LoadIniFileShowsTheValuesInTheControls) {
 TEST_F(WindowShell, LoadSetupRunsTheProgramsCommandOnTheWindowsTreeAndShowsItsFailure) {
     EXPECT_FALSE(Window().CommandAction(kLoadSetupCommand).isEnabled());
     int runs = 0;
-    Window().SetLoadSetupCommand([&](KeyMap& keys, UserDialogs& dialogs) {
-        ++runs;
-        EXPECT_EQ(&keys, &Window().Keys());
-        EXPECT_EQ(&dialogs, &Dialogs());
-        keys.Get("LOC_GID").SetText("0x0103");
-        throw SetupFailure::FromUtf8("Не удается открыть файл unit.s19.");
-    });
+    Window().SetLoadSetupCommand(
+        [&](KeyMap& keys, UserDialogs& dialogs, const std::optional<std::filesystem::path>& file)
+            -> std::optional<std::filesystem::path> {
+            ++runs;
+            EXPECT_EQ(&keys, &Window().Keys());
+            EXPECT_FALSE(file.has_value());
+            dialogs.ShowNote("note");
+            keys.Get("LOC_GID").SetText("0x0103");
+            throw SetupFailure::FromUtf8("Не удается открыть файл unit.s19.");
+        });
     ASSERT_TRUE(Window().CommandAction(kLoadSetupCommand).isEnabled());
     Window().CommandAction(kLoadSetupCommand).trigger();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(static_cast<QLineEdit&>(WidgetOf(Entry("LOC_GID"))).text(), "0x0103");
     EXPECT_EQ(Dialogs().Messages(), std::vector<std::string>{"Не удается открыть файл unit.s19."});
+    EXPECT_EQ(Dialogs().Notes(), std::vector<std::string>{"note"});
     EXPECT_TRUE(Window().isVisible());
 }
 
