@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -334,6 +335,60 @@ TEST_F(WindowKeys, TheAddressControlMovesBetweenFieldsFillsFromAPasteAndLetsShif
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_FALSE(focus == &edit || edit.isAncestorOf(focus));
+}
+
+// Runs the action of the field's context menu whose text (before its shortcut) is the text.
+void RunContextMenuAction(QLineEdit& field, const QString& text) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            field.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&field, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no context menu";
+    QAction* found = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == text) {
+            found = action;
+        }
+    }
+    menu->close();
+    ASSERT_NE(found, nullptr) << text.toStdString();
+    EXPECT_TRUE(found->isEnabled()) << text.toStdString();
+    found->trigger();
+}
+
+// A field alone would copy "10" of "10.1.2.3" and refuse a pasted address.
+TEST_F(WindowKeys, TheAddressControlsMenuAndKeysTakeTheAddressWhole) {
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)"}));
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)", "Основной канал"}));
+    QApplication::processEvents();
+    auto& address = static_cast<QtAddressControl&>(Entry("LOC_MAIN_CHAN_IP").GetControl(0));
+    AddressEdit& edit = address.Address();
+    address.SetText("10.1.2.3");
+    QClipboard& clipboard = *QApplication::clipboard();
+
+    // One field selected copies that field, as Qt does.
+    edit.Field(0).setFocus();
+    edit.Field(0).selectAll();
+    QTest::keyClick(&edit.Field(0), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text(), "10");
+    // Ctrl+A selects the address whole, and Ctrl+C copies it.
+    QTest::keyClick(&edit.Field(0), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(edit.IsWholeSelected());
+    QTest::keyClick(&edit.Field(0), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text(), "10.1.2.3");
+
+    clipboard.clear();
+    RunContextMenuAction(edit.Field(2), QStringLiteral("&Copy"));
+    EXPECT_EQ(clipboard.text(), "10.1.2.3");
+    clipboard.setText("192.168.0.7");
+    RunContextMenuAction(edit.Field(3), QStringLiteral("&Paste"));
+    EXPECT_EQ(address.GetText(), "192.168.0.7");
+    RunContextMenuAction(edit.Field(1), QStringLiteral("Select All"));
+    EXPECT_TRUE(edit.IsWholeSelected());
+    RunContextMenuAction(edit.Field(1), QStringLiteral("Cu&t"));
+    EXPECT_EQ(clipboard.text(), "192.168.0.7");
+    EXPECT_EQ(address.GetFields(),
+              (AddressFields{kBlankField, kBlankField, kBlankField, kBlankField}));
 }
 
 }  // namespace
