@@ -240,7 +240,8 @@ void SettingsFiles::QueueEditCheck() {
 }
 
 void SettingsFiles::UpdateTitle() {
-    const QString application = QStringLiteral("Quillon");
+    const QString application =
+        QString::fromUtf8(kApplicationName.data(), static_cast<qsizetype>(kApplicationName.size()));
     // Qt shows "*" in place of "[*]" while the window is marked modified.
     m_window->setWindowTitle(m_file ? ToQString(m_file->path.filename()) +
                                           QStringLiteral("[*] \u2014 ") + application
