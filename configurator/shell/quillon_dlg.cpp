@@ -117,7 +117,7 @@ CQuillonDlg::CQuillonDlg(UserDialogs* dialogs) {
     m_placer = std::make_unique<ControlPlacer>(*m_tree, *m_model, kColumnGap);
     m_tree->SetRowsChangedHandler([this] { m_placer->PlaceVisibleRows(); });
     m_root->RegisterKeys(m_keys);
-    m_files = new SettingsFiles(*this, m_keys, *m_dialogs);
+    m_files = new SettingsFiles(*this, *m_root, m_keys, *m_dialogs);
     m_files->ShowRecentFilesIn(*m_recentMenu);
     m_factory->SetValueEditedHandler([this] { m_files->QueueEditCheck(); });
     setAcceptDrops(true);

@@ -60,8 +60,14 @@ QString MenuPath(const fs::path& path) {
 
 }  // namespace
 
-SettingsFiles::SettingsFiles(QMainWindow& window, KeyMap& keys, RememberingDialogs& dialogs)
-    : QObject(&window), m_window(&window), m_keys(&keys), m_dialogs(&dialogs), m_saved(keys) {
+SettingsFiles::SettingsFiles(QMainWindow& window, CSetupEntry& root, KeyMap& keys,
+                             RememberingDialogs& dialogs)
+    : QObject(&window),
+      m_window(&window),
+      m_root(&root),
+      m_keys(&keys),
+      m_dialogs(&dialogs),
+      m_saved(root) {
     UpdateTitle();
 }
 
@@ -150,7 +156,7 @@ void SettingsFiles::Load(const RecentFile& file) {
 void SettingsFiles::Loaded(const RecentFile& file, bool fromIni) {
     m_file = file;
     if (fromIni) {
-        m_saved = ValueSnapshot(*m_keys);
+        m_saved = TreeValues(*m_root);
     }
     Remember(file);
     UpdateTitle();
@@ -163,7 +169,7 @@ bool SettingsFiles::SaveIni() {
     }
     const fs::path path = Absolute(*saved);
     m_file = RecentFile{path, FileKind::kIni};
-    m_saved = ValueSnapshot(*m_keys);
+    m_saved = TreeValues(*m_root);
     Remember(*m_file);
     UpdateTitle();
     ShowSaved(path, "Настройки сохранены в файл ");

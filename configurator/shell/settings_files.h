@@ -8,8 +8,9 @@
 #include <optional>
 
 #include "settings/key_map.h"
+#include "settings/setup_entry.h"
+#include "settings/tree_values.h"
 #include "settings/user_dialogs.h"
-#include "settings/value_snapshot.h"
 #include "shell/settings_command.h"
 #include "shell/window_memory.h"
 
@@ -27,7 +28,8 @@ class SettingsFiles final : public QObject {
 
 public:
     // The tree's present values count as saved: nothing is asked before they are replaced.
-    SettingsFiles(QMainWindow& window, KeyMap& keys, RememberingDialogs& dialogs);
+    SettingsFiles(QMainWindow& window, CSetupEntry& root, KeyMap& keys,
+                  RememberingDialogs& dialogs);
 
     // "Load Setup", by menu, drop or recent file; without it setup files are not offered.
     void SetLoadSetupCommand(SettingsCommand command);
@@ -38,7 +40,7 @@ public:
     void ShowRecentFilesIn(QMenu& menu);
 
     // Whether the tree holds values that were neither loaded from nor saved to an INI file.
-    bool HasUnsavedEdits() const { return !m_saved.Unchanged(); }
+    bool HasUnsavedEdits() const { return !m_saved.Matches(*m_root); }
     // The file the values came from or went to; none at the start.
     const std::optional<RecentFile>& File() const { return m_file; }
 
@@ -73,6 +75,7 @@ private:
     std::filesystem::path IniProposal() const;
 
     QMainWindow* m_window;
+    CSetupEntry* m_root;
     KeyMap* m_keys;
     RememberingDialogs* m_dialogs;
     SettingsCommand m_loadSetup;
@@ -80,7 +83,7 @@ private:
     // Without a memory, the recent files of this run.
     std::vector<RecentFile> m_recent;
     QMenu* m_recentMenu = nullptr;
-    ValueSnapshot m_saved;
+    TreeValues m_saved;
     std::optional<RecentFile> m_file;
     bool m_checkQueued = false;
 };
