@@ -117,7 +117,7 @@ constexpr brivel::AdapterOps kOps = {Nothing, Nothing, StatusOk, Ok,         Era
 
 class NullConsole : public brivel::Console {
 protected:
-    void Write(std::string_view) override {}
+    void Write(std::string_view, Stream) override {}
 };
 
 bool Overlapping(const std::vector<Record>& records) {
