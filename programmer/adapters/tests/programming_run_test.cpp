@@ -191,6 +191,39 @@ TEST_P(ProgrammingRunTest, EveryInjectedFaultEndsTheRunWithFailure) {
     }
 }
 
+// A programmer that stops answering: the first transfer waits its two seconds, the ones after
+// it (the rest of the failing operation, Leave, the drivers switched off) do not wait as long
+// each, so the run ends soon after the first time-out, wherever it comes.
+TEST(UsbProgrammerRun, EndsWithinThreeSecondsOfTheFirstTimeOut) {
+    const TempFolder folder;
+    const SetupFile file = MakeSetupFile(folder);
+    const std::vector<std::string> program = {"-Pusb-emulator", "-w", file.s19, "-v"};
+    const std::vector<std::string> read = {"-Pusb-emulator", "-r", folder.File("back.s19")};
+    Bench clean(Transport::kUsb);
+    ASSERT_EQ(clean.Run(program), 0);
+    const uint32_t requests = clean.Calls();
+    struct Case {
+        const char* name;
+        const std::vector<std::string>& args;
+        uint32_t atRequest;
+    };
+    const Case cases[] = {
+        {"clock configuration", program, 6},
+        {"sector erase", program, requests / 8},
+        {"programming", program, requests / 2},
+        {"verify", program, requests * 5 / 6},
+        {"reading", read, 10},
+    };
+    for (const Case& c : cases) {
+        Bench bench(Transport::kUsb);
+        bench.clock.SetTickStep(1);
+        bench.faultyUsb.Arm(UsbFault::kNoAnswer, c.atRequest);
+        EXPECT_EQ(bench.Run(c.args), -1) << c.name << "\n" << bench.console.Text();
+        ASSERT_NE(bench.faultyUsb.FirstTimeOutAt(), 0u) << c.name;
+        EXPECT_LE(bench.clock.Now() - bench.faultyUsb.FirstTimeOutAt(), 3000u) << c.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ProgrammingRunTest,
                          ::testing::Values(Transport::kFtdi, Transport::kUsb),
                          [](const auto& info) { return std::string(Name(info.param)); });
