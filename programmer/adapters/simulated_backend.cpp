@@ -26,8 +26,14 @@ enum class SimKind { kFtdi, kUsb };
 // the emulator of the chosen adapter kind wired to it, and the real adapter code over that.
 class SimulatedAdapter : public Adapter {
 public:
-    explicit SimulatedAdapter(SimKind kind) : m_kind(kind) {}
-    ~SimulatedAdapter() override { m_adapter.reset(); }
+    SimulatedAdapter(SimKind kind, const SimulatedSeams& seams) : m_kind(kind) {
+        if (seams.ftdi) {
+            m_ftdiSeam = seams.ftdi(m_mpsse);
+        }
+        if (seams.usb) {
+            m_usbSeam = seams.usb(m_usb);
+        }
+    }
 
     bool Load(const std::string& file, const OpenRequest& request, OpenFailure& failure) {
         bool busy = false;
@@ -41,9 +47,9 @@ public:
         }
         m_loaded = m_flash.Memory();
         if (m_kind == SimKind::kFtdi) {
-            m_adapter = OpenFtdiAdapter(m_mpsse, 0, failure);
+            m_adapter = OpenFtdiAdapter(m_ftdiSeam ? *m_ftdiSeam : m_mpsse, 0, failure);
         } else {
-            m_adapter = UsbProgrammerAdapter::Open(m_usb);
+            m_adapter = UsbProgrammerAdapter::Open(m_usbSeam ? *m_usbSeam : m_usb);
         }
         return m_adapter != nullptr;
     }
@@ -74,14 +80,19 @@ private:
     std::vector<uint8_t> m_loaded;  // the contents of the file
     MpsseEmulator m_mpsse{m_flash};
     UsbProgrammerEmulator m_usb{m_flash};
+    std::unique_ptr<D2xx> m_ftdiSeam;  // between the adapter code and the emulator, in tests
+    std::unique_ptr<UsbPipes> m_usbSeam;
     std::unique_ptr<Adapter> m_adapter;
 };
 
 // The one simulated adapter of a "sim-ftdi:FILE" or "sim-usb:FILE" name.
 class SimulatedDriver : public AdapterDriver {
 public:
-    SimulatedDriver(SimKind kind, std::string name, std::string file)
-        : m_kind(kind), m_name(std::move(name)), m_file(std::move(file)) {}
+    SimulatedDriver(SimKind kind, std::string name, std::string file, SimulatedSeams seams)
+        : m_kind(kind),
+          m_name(std::move(name)),
+          m_file(std::move(file)),
+          m_seams(std::move(seams)) {}
 
     bool List(std::vector<ListedAdapter>& adapters) override {
         adapters = {{m_name, m_name}};
@@ -106,7 +117,7 @@ public:
             failure.why.text = text;
             return nullptr;
         }
-        auto adapter = std::make_unique<SimulatedAdapter>(m_kind);
+        auto adapter = std::make_unique<SimulatedAdapter>(m_kind, m_seams);
         if (!adapter->Load(m_file, request, failure)) {
             return nullptr;
         }
@@ -117,6 +128,7 @@ private:
     SimKind m_kind;
     std::string m_name;
     std::string m_file;
+    SimulatedSeams m_seams;
 };
 
 }  // namespace
@@ -125,7 +137,8 @@ bool IsSimulatedDeviceName(std::string_view deviceName) {
     return deviceName.starts_with(kSimFtdiPrefix) || deviceName.starts_with(kSimUsbPrefix);
 }
 
-std::unique_ptr<ProgrammerBackend> MakeSimulatedBackend(std::string_view deviceName) {
+std::unique_ptr<ProgrammerBackend> MakeSimulatedBackend(std::string_view deviceName,
+                                                        SimulatedSeams seams) {
     SimKind kind;
     std::string_view file;
     if (deviceName.starts_with(kSimFtdiPrefix)) {
@@ -138,8 +151,8 @@ std::unique_ptr<ProgrammerBackend> MakeSimulatedBackend(std::string_view deviceN
         return nullptr;
     }
     std::vector<std::unique_ptr<AdapterDriver>> drivers;
-    drivers.push_back(
-        std::make_unique<SimulatedDriver>(kind, std::string(deviceName), std::string(file)));
+    drivers.push_back(std::make_unique<SimulatedDriver>(kind, std::string(deviceName),
+                                                        std::string(file), std::move(seams)));
     return std::make_unique<ProgrammerBackend>(std::move(drivers));
 }
 
