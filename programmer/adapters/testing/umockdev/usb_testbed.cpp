@@ -129,35 +129,30 @@ struct UsbTestbed::Impl {
     static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
         Node& node = *static_cast<Node*>(data);
         std::lock_guard lock(node.mutex);
+        Sweep(node);
         return HandleIoctl(node, client);
     }
 
-    // A program opened the node. umockdev does not say when one is gone (its client-vanished
-    // signal never comes), but the client's "connected" property changes when its connection
-    // closes: then its transfers and claims are dropped, as the kernel drops a closed file's.
+    // A program opened the node; it is held until its connection is found closed.
     static void OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
         Node& node = *static_cast<Node*>(data);
         std::lock_guard lock(node.mutex);
         node.clients.push_back(static_cast<UMockdevIoctlClient*>(g_object_ref(client)));
-        g_signal_connect(client, "notify::connected", G_CALLBACK(OnConnectionChanged), data);
     }
 
-    static void OnConnectionChanged(GObject* object, GParamSpec*, gpointer data) {
-        auto* client = reinterpret_cast<UMockdevIoctlClient*>(object);
-        if (umockdev_ioctl_client_get_connected(client)) {
-            return;
+    // Forgets the programs whose connection closed, with their transfers and claims, as the
+    // kernel does for a closed file. umockdev announces nothing (its client-vanished signal
+    // never comes, nor a notification of "connected"), so this looks before every ioctl.
+    static void Sweep(Node& node) {
+        for (auto it = node.clients.begin(); it != node.clients.end();) {
+            if (umockdev_ioctl_client_get_connected(*it)) {
+                ++it;
+                continue;
+            }
+            Forget(node, *it);
+            g_object_unref(*it);
+            it = node.clients.erase(it);
         }
-        Node& node = *static_cast<Node*>(data);
-        std::unique_lock lock(node.mutex);
-        const auto held = std::find(node.clients.begin(), node.clients.end(), client);
-        if (held == node.clients.end()) {
-            return;
-        }
-        node.clients.erase(held);
-        Forget(node, client);
-        lock.unlock();
-        g_signal_handlers_disconnect_by_data(client, data);
-        g_object_unref(client);
     }
 
     static void Forget(Node& node, UMockdevIoctlClient* client) {
@@ -504,7 +499,6 @@ UsbTestbed::~UsbTestbed() {
             }
         }
         for (UMockdevIoctlClient* client : node->clients) {
-            g_signal_handlers_disconnect_by_data(client, node.get());
             g_object_unref(client);
         }
         g_object_unref(node->handler);
@@ -554,7 +548,10 @@ void UsbTestbed::WithDevice(const std::string& port, const std::function<void()>
 UsbNodeLog UsbTestbed::Log(const std::string& port) const {
     Impl::Node& node = *m_impl->nodes.at(port);
     std::lock_guard lock(node.mutex);
-    return node.log;
+    Impl::Sweep(node);
+    UsbNodeLog log = node.log;
+    log.connected = node.clients.size();
+    return log;
 }
 
 std::string UsbTestbed::RootDir() const {

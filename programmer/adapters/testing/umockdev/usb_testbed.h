@@ -73,6 +73,7 @@ struct UsbNodeLog {
     uint64_t discarded = 0;      // transfers the host cancelled (time-outs)
     uint64_t zeroLengthOut = 0;  // zero-length OUT packets
     uint64_t dropped = 0;        // transfers left behind by a program whose connection closed
+    uint64_t connected = 0;      // programs that have the node open now
 };
 
 // A umockdev testbed: a private sysfs and /dev under $TMPDIR, removed with the object, with
