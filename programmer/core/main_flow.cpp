@@ -266,10 +266,10 @@ int ProgrammerRun::End(int status) {
             status = kFailure;
         }
     }
-    if (Interrupted()) {
+    // A signal after the last operation finds nothing left to stop: the run is complete.
+    if (Interrupted() && status != kSuccess) {
         m_outcome.signal = InterruptingSignal();
         ReportInterruption(m_options, m_outcome, m_console);
-        status = kFailure;
     }
     return status;
 }
@@ -316,10 +316,6 @@ int ProgrammerRun::ReadToFile() {
     }
     m_console.Print(msg::kPassOk);
     m_console.Printf(msg::kPassTime.c_str(), static_cast<int>(time.TickCount() - started));
-    // Even after the last block a signal means: stop, write nothing.
-    if (Interrupted()) {
-        return Abort();
-    }
     BackendError error;
     if (!m_session->Release(error)) {
         PrintBackendError(error, m_console);

@@ -134,11 +134,7 @@ inline constexpr auto kFlashLacksFileHead = W1251("Флэш-память не с
 inline constexpr auto kFlashLacksFileTail = W1251("\" целиком.\r\n");
 inline constexpr auto kVerifyUnfinished =
     W1251("Файл запрограммирован полностью, проверка не завершена.\r\n");
-inline constexpr auto kProgrammedWhole =
-    W1251("Файл запрограммирован полностью, без проверки.\r\n");
-inline constexpr auto kProgrammedVerified = W1251("Файл запрограммирован и проверен.\r\n");
 inline constexpr auto kCompareUnfinished = W1251("Сравнение не завершено.\r\n");
-inline constexpr auto kCompareDone = W1251("Флэш-память совпадает с файлом.\r\n");
 inline constexpr auto kFileNotWrittenHead = W1251("Файл \"");
 inline constexpr auto kFileNotWrittenTail = W1251("\" не записан.\r\n");
 

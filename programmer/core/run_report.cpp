@@ -113,10 +113,8 @@ void ReportInterruption(const Options& options, const RunOutcome& outcome, Conso
     if (!options.program) {
         return;
     }
-    const bool verified = outcome.verifiedBytes >= outcome.dataBytes;
     if (options.verifyOnly) {
-        console.Error(verified ? std::string_view(msg::kCompareDone)
-                               : std::string_view(msg::kCompareUnfinished));
+        console.Error(msg::kCompareUnfinished);
         return;
     }
     if (flash.Any()) {
@@ -129,11 +127,9 @@ void ReportInterruption(const Options& options, const RunOutcome& outcome, Conso
             console.ErrorNative(options.fileName);
             console.Error(msg::kFlashLacksFileTail);
         }
-    } else if (!options.verify) {
-        console.Error(msg::kProgrammedWhole);
     } else {
-        console.Error(verified ? std::string_view(msg::kProgrammedVerified)
-                               : std::string_view(msg::kVerifyUnfinished));
+        // Programmed whole: only the verify pass was stopped.
+        console.Error(msg::kVerifyUnfinished);
     }
 }
 

@@ -604,6 +604,50 @@ INSTANTIATE_TEST_SUITE_P(
                       "0x02.\r\n"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
+// A signal ends the run after the operation in progress, through the failure path, with what
+// the flash now holds: erased sectors as ranges, the bytes programmed.
+TEST_F(MainFlow, ASignalEndsTheRunAndSaysWhatTheFlashHolds) {
+    const std::string file =
+        WriteFile(S3Records(0x3F000, Counting(40)) + S3Records(0x800, Counting(64)) +
+                  S3Records(0x1000, Counting(2100)));
+    std::fill(target().flash.begin(), target().flash.end(), 0x00);
+    target().afterStep = [](const std::string& step) {
+        if (step == "SectorErase 0x00001800") {
+            ::raise(SIGTERM);
+        }
+    };
+    EXPECT_EQ(Run({"-w", file, "-v"}), -1);
+    EXPECT_EQ(Errors(),
+              "\r\n\r\nРабота прервана сигналом SIGTERM.\r\n"
+              "Стерты сектора: 0x00000800-0x00001FFF, 0x0003F000-0x0003F7FF.\r\n"
+              "Запрограммировано 0 байт из 2204.\r\n"
+              "Флэш-память не содержит файл \"" +
+                  file + "\" целиком.\r\n");
+    // The sector being erased was finished; no other frame followed but Leave.
+    EXPECT_EQ(target().log.back(), "Leave");
+    EXPECT_EQ(target().log[target().log.size() - 2], "SectorErase 0x00001800");
+    EXPECT_EQ(m_script.calls.back(), "Close");
+    EXPECT_EQ(m_outcome.signal, SIGTERM);
+    EXPECT_EQ(m_outcome.message, Errors());
+
+    // In the program pass over blank sectors: the block in progress is counted, nothing was
+    // erased.
+    target().Reset();
+    uint32_t programs = 0;
+    target().afterStep = [&programs](const std::string& step) {
+        if (step.starts_with("Program") && ++programs == 3) {
+            ::raise(SIGINT);
+        }
+    };
+    EXPECT_EQ(Run({"-w", file}), -1);
+    EXPECT_EQ(Errors(),
+              "\r\n\r\nРабота прервана сигналом SIGINT.\r\n"
+              "Запрограммировано 360 байт из 2204.\r\n"
+              "Флэш-память не содержит файл \"" +
+                  file + "\" целиком.\r\n");
+    EXPECT_EQ(target().LogOf("Program").size(), 3u);
+}
+
 TEST_F(MainFlow, AResultTheAdapterCouldNotKeepFailsTheRun) {
     m_script.closeOk = false;
     m_script.closeError = {std::string(W1251("Не удается сохранить ")),
