@@ -23,6 +23,7 @@ constexpr auto kCannotRead = W1251("Не удается прочитать фа�
 constexpr auto kCannotSave = W1251("Не удается сохранить файл памяти имитатора ");
 constexpr auto kCannotCreate = W1251("Не удается создать файл памяти имитатора ");
 constexpr auto kWrongSize = W1251("Файл памяти имитатора должен иметь размер %zu байт: ");
+constexpr auto kNotRegular = W1251("Файл памяти имитатора - не обычный файл: ");
 // A file replaced by another run between our open and our lock is opened again; a few rounds
 // are enough unless something replaces it without end.
 constexpr int kOpenRounds = 16;
@@ -93,7 +94,8 @@ bool FlashFile::Open(const std::string& path, bool forWriting, std::vector<uint8
     const std::size_t size = memory.size();
     int fd = -1;
     for (int round = 0; round < kOpenRounds && fd < 0; ++round) {
-        fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        // Without O_NONBLOCK a FIFO opened for reading would wait for a writer for ever.
+        fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno != ENOENT) {
                 Describe(kCannotOpen, path, errno, error);
@@ -103,6 +105,13 @@ bool FlashFile::Open(const std::string& path, bool forWriting, std::vector<uint8
                 return false;
             }
             continue;
+        }
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            error.text = std::string(kNotRegular);
+            error.detail = "\"" + path + "\"";
+            return false;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int reason = errno;

@@ -285,6 +285,7 @@ TEST_F(SimulatedBackendTest, FlashFilesItCannotUseAreRefusedWithTheRealReason) {
          "Файл памяти имитатора должен иметь размер 262144 байт: ", "\"" + shortFile + "\""},
         {"sim-ftdi:" + folder, "Не удается открыть файл памяти имитатора ",
          "\"" + folder + "\": " + std::strerror(EISDIR)},
+        {"sim-usb:/dev/null", "Файл памяти имитатора - не обычный файл: ", "\"/dev/null\""},
         {"sim-usb:" + missing, "Не удается создать файл памяти имитатора ",
          "\"" + missing + "\": " + std::strerror(ENOENT)},
     };

@@ -135,6 +135,18 @@ TEST_P(SimulatedTarget, MisusedCommandLinesChangeNothing) {
 
 // A run holds its target from opening to the end, as a device is claimed: a second run on the
 // same flash file is refused and sends nothing.
+// A FIFO named as the flash file is refused at once, also to a run that only reads.
+TEST_P(SimulatedTarget, AFlashFileThatIsAFifoIsRefusedWithoutWaiting) {
+    const std::string fifo = m_folder.File("flash.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device =
+        std::string(GetParam() == Transport::kFtdi ? "-Psim-ftdi:" : "-Psim-usb:") + fifo;
+    EXPECT_EQ(Run({device, "-rs", m_folder.File("out.s19")}), -1);
+    EXPECT_NE(m_console.ErrorText().find("Файл памяти имитатора - не обычный файл: \"" + fifo),
+              std::string::npos)
+        << m_console.Text();
+}
+
 TEST_P(SimulatedTarget, AFlashFileThatAnotherRunHoldsIsRefused) {
     const std::string image = m_folder.Write("loc_.s19", S3Records(0x3E800, Counting(600)));
     const int held = ::open(m_flash.c_str(), O_RDONLY | O_CLOEXEC);
