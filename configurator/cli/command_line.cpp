@@ -218,21 +218,39 @@ std::optional<std::string> Parse(std::span<const std::string_view> args, Request
     return CheckBatchAndDiff(request);
 }
 
-// The file dialogs answered by the arguments; a message ends the run.
+// A failure's message in the terminal's character set, then its detail (already in it) on a
+// line of its own.
+std::string FailureText(std::string_view utf8Message, std::string_view nativeDetail) {
+    std::string text = ForConsole(utf8Message) + "\n";
+    if (!nativeDetail.empty()) {
+        text.append(nativeDetail).append("\n");
+    }
+    return text;
+}
+
+// The file dialogs answered by the arguments; a message ends the run. Nothing is ever asked
+// about unsaved edits: the command line keeps no edits of its own.
 class ArgumentDialogs final : public UserDialogs {
 public:
-    void ShowMessage(std::string_view cp1251Message) override {
+    explicit ArgumentDialogs(std::ostream& err) : m_err(&err) {}
+
+    using UserDialogs::ShowMessage;
+    void ShowMessage(std::string_view cp1251Message, std::string_view nativeDetail) override {
         if (!m_message) {
-            m_message = FromCp1251(cp1251Message);
+            m_message = FailureText(FromCp1251(cp1251Message), nativeDetail);
         }
     }
+    void ShowNote(std::string_view utf8Note) override { *m_err << ForConsole(utf8Note) << '\n'; }
+    SaveAnswer AskSaveChanges() override { return SaveAnswer::kDiscard; }
     std::optional<fs::path> AskSavePath(const FileQuestion&) override { return m_path; }
     std::optional<fs::path> AskOpenPath(const FileQuestion&) override { return m_path; }
 
     void Use(const fs::path& path) { m_path = path; }
+    // The failure's whole text for the terminal, detail included.
     const std::optional<std::string>& Message() const { return m_message; }
 
 private:
+    std::ostream* m_err;
     std::optional<fs::path> m_path;
     std::optional<std::string> m_message;
 };
@@ -270,15 +288,13 @@ bool LoadSetup(const Request& request, Settings& settings, std::ostream& err) {
             std::any_of(request.sets.begin(), request.sets.end(),
                         [](const std::string& line) { return SetKey(line) == "TIME_TABLE"; });
         if (!request.saveSchedule && !named) {
-            err << ForConsole("Таблица расписания из файла настроек (" +
-                              std::to_string(import.schedule.size()) +
-                              " байт) не сохранена: TIME_TABLE оставлен пустым. Чтобы "
-                              "сохранить её, добавьте --save-schedule ФАЙЛ.")
+            err << ForConsole(inspect::ScheduleNotSavedText(import.schedule.size()) +
+                              " Чтобы сохранить её, добавьте --save-schedule ФАЙЛ.")
                 << '\n';
         }
         return true;
     } catch (const SetupFailure& failure) {
-        err << ForConsole(FromCp1251(failure.Message())) << '\n';
+        err << FailureText(FromCp1251(failure.Message()), failure.Detail());
         return false;
     }
 }
@@ -294,12 +310,12 @@ int Run(const Request& request, std::ostream& out, std::ostream& err) {
             return kExitUsage;
         }
     }
-    ArgumentDialogs dialogs;
+    ArgumentDialogs dialogs(err);
     const auto failed = [&] {
         if (!dialogs.Message()) {
             return false;
         }
-        err << ForConsole(*dialogs.Message()) << '\n';
+        err << *dialogs.Message();
         return true;
     };
     if (request.loadIni) {

@@ -33,7 +33,7 @@ size_t CStpAreaExt::ScheduleTableSize(const KeyMap& keys) {
     // The buffer was sized from the first measurement: a file that changed since then cannot
     // be copied into it.
     if (m_scheduleLength.has_value() && *m_scheduleLength != length) {
-        throw ScheduleReadFailure();
+        throw ScheduleReadFailure(SchedulePath(name), "размер файла изменился во время сборки");
     }
     m_scheduleLength = length;
     return length + kRecordFrameSize;
@@ -43,7 +43,7 @@ size_t CStpAreaExt::ScheduleRecordSize(const KeyMap& keys) {
     const size_t size = ScheduleTableSize(keys);
     if (size == 0) {
         // The area was sized without a schedule record, but the communicator needs one.
-        throw ScheduleOpenFailure();
+        throw ScheduleOpenFailure({}, "файл таблицы расписания не задан: TIME_TABLE пуст");
     }
     return size;
 }

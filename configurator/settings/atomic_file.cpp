@@ -77,11 +77,17 @@ struct StagedFile {
 };
 
 // Writes the bytes to a new file beside the file the target names, with the permission bits of
-// an existing one; flushed to the disk when asked. None, with nothing left behind, when the
-// target cannot be replaced or any step fails.
-std::optional<StagedFile> StageFile(const fs::path& target, std::string_view bytes, bool flush) {
-    if (target.empty()) {
+// an existing one; flushed to the disk when asked. None, with nothing left behind and the
+// system's reason for the step that failed, when the target cannot be replaced or any step
+// fails.
+std::optional<StagedFile> StageFile(const fs::path& target, std::string_view bytes, bool flush,
+                                    std::error_code& reason) {
+    const auto fail = [&reason](int error) {
+        reason = std::error_code(error, std::generic_category());
         return std::nullopt;
+    };
+    if (target.empty()) {
+        return fail(ENOENT);
     }
     const fs::path destination = Destination(target);
 
@@ -90,24 +96,34 @@ std::optional<StagedFile> StageFile(const fs::path& target, std::string_view byt
     if (stat(destination.c_str(), &existing) == 0) {
         // Renaming would replace a file the user may not write; opening it would fail, so the
         // new file does too.
-        if (S_ISDIR(existing.st_mode) || access(destination.c_str(), W_OK) != 0) {
-            return std::nullopt;
+        if (S_ISDIR(existing.st_mode)) {
+            return fail(EISDIR);
+        }
+        if (access(destination.c_str(), W_OK) != 0) {
+            return fail(errno);
         }
         keptMode = existing.st_mode & 07777;
     }
 
     const auto temporary = CreateTemporary(destination);
     if (!temporary) {
-        return std::nullopt;
+        return fail(errno);
     }
     const auto& [fd, name] = *temporary;
-    bool ok = WriteAll(fd, bytes);
-    ok = ok && (!keptMode || fchmod(fd, *keptMode) == 0);
-    ok = ok && (!flush || fdatasync(fd) == 0);
-    ok = (close(fd) == 0) && ok;
+    int error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && error == 0) {
+            error = errno;
+        }
+        return done;
+    };
+    bool ok = step(WriteAll(fd, bytes));
+    ok = ok && step(!keptMode || fchmod(fd, *keptMode) == 0);
+    ok = ok && step(!flush || fdatasync(fd) == 0);
+    ok = step(close(fd) == 0) && ok;
     if (!ok) {
         unlink(name.c_str());
-        return std::nullopt;
+        return fail(error != 0 ? error : EIO);
     }
     return StagedFile{name, destination};
 }
@@ -130,11 +146,18 @@ fs::path FolderOf(const fs::path& file) {
 }  // namespace
 
 bool WriteFileAtomically(const fs::path& target, std::string_view bytes) {
-    const std::optional<StagedFile> staged = StageFile(target, bytes, true);
+    std::error_code ignored;
+    return WriteFileAtomically(target, bytes, ignored);
+}
+
+bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::error_code& reason) {
+    reason.clear();
+    const std::optional<StagedFile> staged = StageFile(target, bytes, true, reason);
     if (!staged) {
         return false;
     }
     if (rename(staged->temporary.c_str(), staged->destination.c_str()) != 0) {
+        reason = std::error_code(errno, std::generic_category());
         unlink(staged->temporary.c_str());
         return false;
     }
@@ -148,7 +171,8 @@ FileReplacements::~FileReplacements() {
 }
 
 bool FileReplacements::Add(const fs::path& target, std::string_view bytes) {
-    const std::optional<StagedFile> staged = StageFile(target, bytes, false);
+    std::error_code ignored;
+    const std::optional<StagedFile> staged = StageFile(target, bytes, false, ignored);
     if (!staged) {
         return false;
     }

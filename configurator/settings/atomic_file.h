@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quillon {
@@ -14,6 +15,9 @@ namespace quillon {
 // temporary file left behind, when any step fails, an existing target is not writable, or the
 // target is a folder.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+// The same, and on failure the system's reason for the step that failed.
+bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         std::error_code& reason);
 
 // Several files replaced together, as a batch of outputs: every new file is written in its
 // target's folder first, and only when all of them are complete are they flushed to the disk

@@ -16,6 +16,51 @@ void ForEachEntry(Entry& entry, const Visit& visit) {
 
 }  // namespace
 
+// Compared in place, without taking the entry's values: the window checks after every edit.
+bool TreeValues::Matches(const CSetupEntry& root) const {
+    size_t next = 0;
+    bool same = true;
+    ForEachEntry(root, [this, &next, &same](const CSetupEntry& entry) {
+        if (!same || next == m_values.size()) {
+            same = false;
+            return;
+        }
+        const EntryValue& value = m_values[next++];
+        if (entry.GetControlCount() == 0) {
+            return;
+        }
+        const EditorControl& first = entry.GetControl(0);
+        if (first.IsEnabled() != value.enabled) {
+            same = false;
+            return;
+        }
+        switch (entry.GetKind()) {
+            case EntryKind::kEdit:
+            case EntryKind::kFile:
+                same = value.texts.size() == 1 && first.GetText() == value.texts[0];
+                break;
+            case EntryKind::kPassword:
+                same = value.texts.size() == entry.GetControlCount();
+                for (size_t i = 0; same && i < value.texts.size(); ++i) {
+                    same = entry.GetControl(i).GetText() == value.texts[i];
+                }
+                break;
+            case EntryKind::kCombo:
+                same = first.GetSelection() == value.number;
+                break;
+            case EntryKind::kCheck:
+                same = first.GetCheck() == value.number;
+                break;
+            case EntryKind::kAddress:
+                same = first.GetFields() == value.fields;
+                break;
+            case EntryKind::kEmpty:
+                break;
+        }
+    });
+    return same && next == m_values.size();
+}
+
 TreeValues::TreeValues(const CSetupEntry& root) {
     ForEachEntry(root, [this](const CSetupEntry& entry) {
         EntryValue& value = m_values.emplace_back();

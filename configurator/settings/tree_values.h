@@ -1,5 +1,7 @@
-// The values of a whole settings tree at one moment, to be put back after changes: a batch of
-// units starts each unit from the same template without building the tree again.
+// The values of a whole settings tree at one moment, to be put back after changes (a batch of
+// units starts each unit from the same template without building the tree again) or to tell
+// whether the tree still holds them (the window asks before edits no INI file holds are lost;
+// an edit typed and then undone is no change).
 #pragma once
 
 #include <string>
@@ -20,6 +22,9 @@ public:
     // Puts the values back into the tree they were taken from. A tree of another shape raises
     // std::logic_error, possibly after some values were put back.
     void Restore(CSetupEntry& root) const;
+
+    // Whether the tree holds exactly these values; a tree of another shape does not.
+    bool Matches(const CSetupEntry& root) const;
 
 private:
     struct EntryValue {

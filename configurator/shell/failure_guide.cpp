@@ -8,12 +8,12 @@
 
 namespace quillon {
 
-FailureGuide::FailureGuide(UserDialogs& dialogs, KeyMap& keys, const EntryTreeModel& model,
-                           TreeFilter& filter, RowFocus& focus)
-    : m_dialogs(&dialogs), m_keys(&keys), m_model(&model), m_filter(&filter), m_focus(&focus) {}
-
-void FailureGuide::ShowMessage(std::string_view cp1251Message) {
-    m_dialogs->ShowMessage(cp1251Message);
+void FailureGuide::Lead(KeyMap& keys, const EntryTreeModel& model, TreeFilter& filter,
+                        RowFocus& focus) {
+    m_keys = &keys;
+    m_model = &model;
+    m_filter = &filter;
+    m_focus = &focus;
 }
 
 void FailureGuide::ShowFailure(const SetupFailure& failure) {
@@ -21,15 +21,10 @@ void FailureGuide::ShowFailure(const SetupFailure& failure) {
     LeadTo(failure.Key());
 }
 
-std::optional<std::filesystem::path> FailureGuide::AskSavePath(const FileQuestion& question) {
-    return m_dialogs->AskSavePath(question);
-}
-
-std::optional<std::filesystem::path> FailureGuide::AskOpenPath(const FileQuestion& question) {
-    return m_dialogs->AskOpenPath(question);
-}
-
 bool FailureGuide::LeadTo(std::string_view key) {
+    if (m_keys == nullptr) {
+        return false;
+    }
     const std::optional<KeyedControl> target = FindKeyedControl(*m_keys, key);
     if (!target) {
         return false;

@@ -16,24 +16,37 @@ class TreeFilter;
 
 class FailureGuide final : public UserDialogs {
 public:
-    FailureGuide(UserDialogs& dialogs, KeyMap& keys, const EntryTreeModel& model,
-                 TreeFilter& filter, RowFocus& focus);
+    explicit FailureGuide(UserDialogs& dialogs) : m_dialogs(&dialogs) {}
 
-    void ShowMessage(std::string_view cp1251Message) override;
+    // From now on a failure that names a setting leads to it; until then, and after
+    // StopLeading, failures are only shown.
+    void Lead(KeyMap& keys, const EntryTreeModel& model, TreeFilter& filter, RowFocus& focus);
+    void StopLeading() { m_keys = nullptr; }
+
+    using UserDialogs::ShowMessage;
+    void ShowMessage(std::string_view cp1251Message, std::string_view nativeDetail) override {
+        m_dialogs->ShowMessage(cp1251Message, nativeDetail);
+    }
     void ShowFailure(const SetupFailure& failure) override;
-    std::optional<std::filesystem::path> AskSavePath(const FileQuestion& question) override;
-    std::optional<std::filesystem::path> AskOpenPath(const FileQuestion& question) override;
+    void ShowNote(std::string_view utf8Note) override { m_dialogs->ShowNote(utf8Note); }
+    SaveAnswer AskSaveChanges() override { return m_dialogs->AskSaveChanges(); }
+    std::optional<std::filesystem::path> AskSavePath(const FileQuestion& question) override {
+        return m_dialogs->AskSavePath(question);
+    }
+    std::optional<std::filesystem::path> AskOpenPath(const FileQuestion& question) override {
+        return m_dialogs->AskOpenPath(question);
+    }
 
     // Leads to the control the key names (FindKeyedControl): a password entry's key to its
-    // first empty box. False for a key that names no control in view of the user.
+    // first empty box. False for a key that names no control the user can reach.
     bool LeadTo(std::string_view key);
 
 private:
     UserDialogs* m_dialogs;
-    KeyMap* m_keys;
-    const EntryTreeModel* m_model;
-    TreeFilter* m_filter;
-    RowFocus* m_focus;
+    KeyMap* m_keys = nullptr;
+    const EntryTreeModel* m_model = nullptr;
+    TreeFilter* m_filter = nullptr;
+    RowFocus* m_focus = nullptr;
 };
 
 }  // namespace quillon

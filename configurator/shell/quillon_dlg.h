@@ -25,9 +25,12 @@ class FailureGuide;
 class LocationLine;
 class QtControlFactory;
 class QtDialogs;
+class RememberingDialogs;
 class RowFocus;
+class SettingsFiles;
 class SettingsTreeView;
 class TreeFilter;
+class WindowMemory;
 
 inline constexpr uint32_t kSaveSetupCommand = 32772;
 inline constexpr uint32_t kLoadIniCommand = 32774;
@@ -49,6 +52,10 @@ public:
 
     // "File" -> "Load Setup" runs the command; without one the item is disabled.
     void SetLoadSetupCommand(SettingsCommand command);
+    // Restores the window's size and position and the recent files from memory, and keeps
+    // them, with the dialogs' folders, there from now on. Without it the window remembers
+    // nothing beyond its run.
+    void UseMemory(WindowMemory& memory);
 
     CSetupEntry& Root() { return *m_root; }
     const CSetupEntry& Root() const { return *m_root; }
@@ -60,6 +67,8 @@ public:
     // The widget the tree and the controls stand in; control positions are in its coordinates.
     QWidget& ClientArea() const { return *m_clientArea; }
     QAction& CommandAction(uint32_t command) const;
+    SettingsFiles& Files() const { return *m_files; }
+    QMenu& RecentFilesMenu() const { return *m_recentMenu; }
     TreeFilter& Filter() const { return *m_filter; }
     QLineEdit& FilterBox() const { return *m_filterBox; }
     const LocationLine& Location() const { return *m_location; }
@@ -73,6 +82,8 @@ protected:
     // close anything or press a button while the user types. A wheel over the editor column
     // scrolls the tree unless a focused control is under the pointer.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Asks about unsaved edits first; Cancel keeps the window open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     class ClientPane;
@@ -86,7 +97,13 @@ private:
     bool ScrollsTreeInstead(const QWidget& target) const;
 
     std::unique_ptr<QtDialogs> m_ownDialogs;
-    UserDialogs* m_dialogs;
+    // Between the dialogs and m_dialogs: leads from a failure to its setting.
+    std::unique_ptr<FailureGuide> m_guide;
+    // The dialogs every command and control asks, with a memory of folders.
+    std::unique_ptr<RememberingDialogs> m_dialogs;
+    WindowMemory* m_memory = nullptr;
+    SettingsFiles* m_files = nullptr;
+    QMenu* m_recentMenu = nullptr;
     QWidget* m_clientArea = nullptr;
     SettingsTreeView* m_tree = nullptr;
     std::unique_ptr<QtControlFactory> m_factory;
@@ -97,7 +114,6 @@ private:
     KeyMap m_keys;
     QAction* m_saveSetup = nullptr;
     QAction* m_loadSetup = nullptr;
-    SettingsCommand m_loadSetupCommand;
     QAction* m_loadIni = nullptr;
     QAction* m_saveIni = nullptr;
     int m_columnWidth = 0;
@@ -110,7 +126,6 @@ private:
     TreeFilter* m_filter = nullptr;
     std::unique_ptr<ControlDirectory> m_directory;
     RowFocus* m_rowFocus = nullptr;
-    std::unique_ptr<FailureGuide> m_guide;
     LocationLine* m_location = nullptr;
 };
 

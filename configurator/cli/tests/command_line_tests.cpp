@@ -63,7 +63,8 @@ TEST_F(QuillonProgram, DumpsTheSetupFileItWroteAndFindsNoProblemEvenUnderTheCLoc
 
     const Outcome missing = Run({"--dump", Path("missing.s19")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Не удается открыть файл " + Path("missing.s19") + ".\n");
+    EXPECT_EQ(missing.err, "Не удается открыть файл " + Path("missing.s19") + ".\n" +
+                               Path("missing.s19") + ": No such file or directory\n");
 }
 
 TEST_F(QuillonProgram, RunsTheCommandsInTheirOrderAndSavesTheIniItLoaded) {
@@ -92,20 +93,36 @@ TEST_F(QuillonProgram, PrintsASetupFailureInUtf8EvenUnderTheCLocaleAndWritesNoth
     }
 }
 
-TEST_F(QuillonProgram, ReportsFilesItCannotReadOrWrite) {
+// Each message about a file is followed by a line with the path and the system's reason.
+TEST_F(QuillonProgram, ReportsFilesItCannotReadOrWriteWithThePathAndTheReason) {
     Outcome run = Run({"--load-ini", Path("missing.ini")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Не удалось загрузить настройки.\n");
+    EXPECT_EQ(run.err, "Не удалось загрузить настройки.\n" + Path("missing.ini") +
+                           ": No such file or directory\n");
 
     const std::string nowhere = Path("нет/loc_.s19");
     run = Run({"--load-ini", "examples/site.ini", "--save-setup", nowhere});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Не удается открыть файл " + nowhere + ".\n");
+    EXPECT_EQ(run.err, "Не удается открыть файл " + nowhere + ".\n" + nowhere +
+                           ": No such file or directory\n");
 
     run = Run({"--save-ini", Path("нет/site.ini")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Не удалось сохранить настройки.\n");
+    EXPECT_EQ(run.err, "Не удалось сохранить настройки.\n" + Path("нет/site.ini") +
+                           ": No such file or directory\n");
     EXPECT_EQ(m_folder.Names(), std::vector<std::string>{});
+}
+
+// A relative schedule name is read from the folder quillon runs in, which the detail names.
+TEST_F(QuillonProgram, NamesTheFolderARelativeScheduleNameIsTakenFrom) {
+    const Outcome run = Run({"--load-ini", "examples/site.ini", "--set",
+                             "TIME_TABLE=examples/missing.bin", "--save-setup", Path("a.s19")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "Не удается открыть файл с таблицей расписания.\n"
+              "examples/missing.bin: No such file or directory (относительное имя считается от "
+              "папки, в которой запущен quillon: " +
+                  fs::canonical(QB_SOURCE_DIR).string() + ")\n");
 }
 
 TEST_F(QuillonProgram, LoadsItsSetupFileBackAndWritesTheSameBytes) {
@@ -142,7 +159,10 @@ TEST_F(QuillonProgram, WithoutAScheduleFileSaysSoAndLeavesTimeTableEmpty) {
     // Save Setup then needs a schedule file, as for any tree without one.
     run = Run({"--load-setup", Path("a.s19"), "--save-setup", Path("b.s19")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.ends_with("Не удается открыть файл с таблицей расписания.\n")) << run.err;
+    EXPECT_TRUE(
+        run.err.ends_with("Не удается открыть файл с таблицей расписания.\n"
+                          "файл таблицы расписания не задан: TIME_TABLE пуст\n"))
+        << run.err;
     EXPECT_FALSE(fs::exists(m_folder / "b.s19"));
 }
 
@@ -166,7 +186,8 @@ TEST_F(QuillonProgram, RefusesADamagedSetupFileWithItsProblemsAndWritesNothing) 
 
     const Outcome missing = Run({"--load-setup", Path("missing.s19")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Не удается открыть файл " + Path("missing.s19") + ".\n");
+    EXPECT_EQ(missing.err, "Не удается открыть файл " + Path("missing.s19") + ".\n" +
+                               Path("missing.s19") + ": No such file or directory\n");
 }
 
 TEST_F(QuillonProgram, SetsSettingsAsIniLinesAfterTheLoads) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -90,6 +91,53 @@ TEST(TreeValues, RefusesATreeOfAnotherShape) {
     MemoryControlFactory factory;
     CEmptyEntry other("", factory);
     EXPECT_THROW(values.Restore(other), std::logic_error);
+    EXPECT_FALSE(values.Matches(other));
+}
+
+TEST(TreeValues, MatchUntilAnyValueChangesAndAgainOnceItIsUndone) {
+    struct Case {
+        const char* what;
+        std::function<void(TreeFixture&)> change;
+        std::function<void(TreeFixture&)> undo;
+    };
+    const Case cases[] = {
+        {"edit", [](TreeFixture& t) { t.Set("LOC_GID", "0x0102"); },
+         [](TreeFixture& t) { t.Set("LOC_GID", ""); }},
+        {"list", [](TreeFixture& t) { t.Select("LOC_MAIN_CHAN_TYPE", 1); },
+         [](TreeFixture& t) { t.Select("LOC_MAIN_CHAN_TYPE", -1); }},
+        {"check box", [](TreeFixture& t) { t.Check("EXT_SYSLOG"); },
+         [](TreeFixture& t) { t.Check("EXT_SYSLOG", 0); }},
+        {"address field",
+         [](TreeFixture& t) {
+             t.Entry("LOC_MAIN_CHAN_IP").GetControl(0).SetFields({0, -1, -1, -1});
+         },
+         [](TreeFixture& t) {
+             t.Entry("LOC_MAIN_CHAN_IP").GetControl(0).SetFields({-1, -1, -1, -1});
+         }},
+        {"file", [](TreeFixture& t) { t.Set("TIME_TABLE", "schedule.bin"); },
+         [](TreeFixture& t) { t.Set("TIME_TABLE", ""); }},
+        {"password box", [](TreeFixture& t) { t.SetPassword("CH0_M230_1_PASS", 1, "111111"); },
+         [](TreeFixture& t) { t.SetPassword("CH0_M230_1_PASS", 1, ""); }},
+        {"last meter", [](TreeFixture& t) { t.Set("CH1_CE303_128_NA", "77"); },
+         [](TreeFixture& t) { t.Set("CH1_CE303_128_NA", ""); }},
+    };
+    for (const Case& c : cases) {
+        TreeFixture tree;
+        const TreeValues values(tree.Root());
+        EXPECT_TRUE(values.Matches(tree.Root())) << c.what;
+        c.change(tree);
+        EXPECT_FALSE(values.Matches(tree.Root())) << c.what;
+        c.undo(tree);
+        EXPECT_TRUE(values.Matches(tree.Root())) << c.what;
+    }
+
+    TreeFixture tree;
+    SetTemplate(tree);
+    const TreeValues values(tree.Root());
+    ChangeEverything(tree);
+    EXPECT_FALSE(values.Matches(tree.Root()));
+    values.Restore(tree.Root());
+    EXPECT_TRUE(values.Matches(tree.Root()));
 }
 
 }  // namespace

@@ -26,11 +26,15 @@ protected:
     bool Hidden(const QModelIndex& item) { return Tree().isRowHidden(item.row(), item.parent()); }
     QWidget* Focus() { return QApplication::focusWidget(); }
 
-    // The window's own failure from a command, as Save Setup and Load Setup raise them.
+    // The window's own failure from a command, as Save Setup and Load Setup raise them; the
+    // edits the test made are not to be saved first.
     void Fail(const char* key) {
-        Window().SetLoadSetupCommand([key](KeyMap&, UserDialogs&) {
-            throw SetupFailure::FromUtf8("Неправильное поле").WithKey(key);
-        });
+        Dialogs().AnswerSaveChanges(SaveAnswer::kDiscard);
+        Window().SetLoadSetupCommand(
+            [key](KeyMap&, UserDialogs&, const std::optional<std::filesystem::path>&)
+                -> std::optional<std::filesystem::path> {
+                throw SetupFailure::FromUtf8("Неправильное поле").WithKey(key);
+            });
         Window().CommandAction(kLoadSetupCommand).trigger();
         QApplication::processEvents();
     }
@@ -176,6 +180,7 @@ TEST_F(Finding, AFailureThatNamesASettingLeadsToItsControl) {
         SCOPED_TRACE(c.key);
         Type("журнал");
         Fail(c.key);
+        ASSERT_FALSE(Dialogs().Messages().empty());
         EXPECT_EQ(Dialogs().Messages().back(), "Неправильное поле");
         EXPECT_FALSE(Window().Filter().IsActive());
         const QModelIndex row = Item(c.entry);
