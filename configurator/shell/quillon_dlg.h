@@ -73,9 +73,6 @@ public:
     QLineEdit& FilterBox() const { return *m_filterBox; }
     const LocationLine& Location() const { return *m_location; }
     const RowFocus& Focus() const { return *m_rowFocus; }
-    // What the commands ask and show goes through this: a failure that names a setting leads
-    // to its control once its message is closed.
-    FailureGuide& Guide() const { return *m_guide; }
 
 protected:
     // Enter and Escape pressed in any widget of this window are swallowed, so that they never
