@@ -183,9 +183,13 @@ std::string FormatRunLogLine(const RunOutcome& outcome, const Console& console) 
 
 bool AppendToRunLog(const std::string& path, std::string_view line, std::string& reason) {
     // O_NONBLOCK: a FIFO without a reader must not hold the program; what is not a regular
-    // file is refused below anyway.
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    // file is refused below anyway. Read access is only for the last byte (see below); a log
+    // the user may only write to is written without that look.
+    const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(path.c_str(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES) {
+        fd = ::open(path.c_str(), O_WRONLY | flags, 0666);
+    }
     if (fd < 0) {
         reason = std::strerror(errno);
         return false;
