@@ -53,6 +53,8 @@ inline constexpr auto kOptionFormValue =
     W1251("Значение ключа -%c задается следующим аргументом.\r\n");
 inline constexpr auto kLogFileMissing =
     W1251("Имя файла журнала задается следующим аргументом после --log.\r\n");
+inline constexpr auto kLogIsRunFileHead =
+    W1251("Журнал --log не может быть S-record файлом запуска: \"");
 // An unknown option letter beside an action.
 inline constexpr auto kRunRefusedHead = W1251("Запуск отменен: аргумент \"");
 inline constexpr auto kRunRefusedTail = W1251("\" не распознан, ничего не сделано.\r\n");

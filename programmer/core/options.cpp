@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "core/console.h"
 #include "core/ezport.h"
@@ -97,6 +99,17 @@ std::optional<std::string> FindLogFile(const std::vector<std::string>& args) {
         }
     }
     return file;
+}
+
+// Two names of one file, also spelled differently ("./unit.s19") or not made yet.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
+    if (error) {
+        return a == b;
+    }
+    const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
+    return error ? a == b : first == second;
 }
 
 }  // namespace
@@ -228,6 +241,16 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
         console.Error(msg::kRunRefusedHead);
         console.ErrorNative(unknownKey);
         console.Error(msg::kRunRefusedTail);
+        return kFailure;
+    }
+    // A line appended to the file the run programs or writes would spoil it for the next run
+    // or for the configurator; nor is the refusal logged there.
+    if (options.logFile && ((options.program && SameFile(*options.logFile, options.fileName)) ||
+                            (options.read && SameFile(*options.logFile, options.readFileName)))) {
+        console.Error(msg::kLogIsRunFileHead);
+        console.ErrorNative(*options.logFile);
+        console.Error(msg::kQuoteEnd);
+        options.logFile.reset();
         return kFailure;
     }
     // Reading writes nothing to the flash; a run that also erases, programs or compares would

@@ -950,6 +950,20 @@ TEST_F(MainFlow, ALogThatCannotBeWrittenFailsTheRunAfterIt) {
     // Its value is the next argument, whatever that holds.
     EXPECT_EQ(Run({"--log", "-v"}), 0);
     EXPECT_EQ(Output(), kBanner + kUsage);
+
+    // Nor is it the file the run programs or writes, by any spelling: a line appended there
+    // would spoil it.
+    const std::string kSame = "Журнал --log не может быть S-record файлом запуска: \"";
+    const std::string before = Text(file);
+    EXPECT_EQ(Run({"-w", file, "-v", "--log", file}), -1);
+    EXPECT_EQ(Output(), kSame + file + "\".\r\n");
+    const std::string out = m_folder.File("setup.s19");
+    const std::string spelled = m_folder.Path() + "/./setup.s19";
+    EXPECT_EQ(Run({"--log", spelled, "-rs", out}), -1);
+    EXPECT_EQ(Output(), kSame + spelled + "\".\r\n");
+    EXPECT_TRUE(m_factoryNames.empty());
+    EXPECT_EQ(Text(file), before);
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace
