@@ -479,8 +479,8 @@ int ProgrammerRun::Execute() {
     return End(Program());
 }
 
-// After the run: its line in the log. A log that cannot be written fails the run that
-// completed, so a script never takes a run for recorded that is not.
+// After the run: its line in the log. A log that cannot be written fails even a completed run,
+// so that a script never counts an unrecorded run as a recorded one.
 int AppendRunLog(const Options& options, RunOutcome& outcome, Console& console) {
     std::string reason;
     if (AppendToRunLog(*options.logFile, FormatRunLogLine(outcome, console), reason)) {
