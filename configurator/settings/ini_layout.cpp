@@ -84,8 +84,9 @@ constexpr std::array<std::string_view, 66> kExternalKeys = {
     "CH1_UART_PARITY_BIT",
 };
 
-// The interface speed CH1_MS744_BAUD is not in the file.
-constexpr std::array<std::string_view, 3> kMs744JournalKeys = {"REC", "COOKIE", "LAST"};
+// The journal options, then the interface speed. Files written before the speed was saved lack
+// its line; loading one leaves CH1_MS744_BAUD as the tree holds it.
+constexpr std::array<std::string_view, 4> kMs744Keys = {"REC", "COOKIE", "LAST", "BAUD"};
 
 // The time-server password is a text entry, so it is one key of its own.
 constexpr std::array<std::string_view, 4> kTimeServerKeys = {"TS_CHAN", "TS_TYPE", "TS_ADDR",
@@ -94,7 +95,7 @@ constexpr std::array<std::string_view, 4> kTimeServerKeys = {"TS_CHAN", "TS_TYPE
 constexpr std::array<ProfileSection, 4> kProfileSections = {{
     {"LOC_SETUP", "", kLocalKeys},
     {"EXT_SETUP", "", kExternalKeys},
-    {"CH1_MS744", "CH1_MS744_", kMs744JournalKeys},
+    {"CH1_MS744", "CH1_MS744_", kMs744Keys},
     {"TIME_SERVER", "", kTimeServerKeys},
 }};
 

@@ -80,7 +80,7 @@ std::vector<std::pair<std::string, std::string>> ExpectedKeys() {
     for (const std::string& key : testing::kExternalSetupKeys) {
         keys.emplace_back("EXT_SETUP", key);
     }
-    for (const char* key : {"REC", "COOKIE", "LAST"}) {
+    for (const char* key : {"REC", "COOKIE", "LAST", "BAUD"}) {
         keys.emplace_back("CH1_MS744", key);
     }
     for (const char* key : {"TS_CHAN", "TS_TYPE", "TS_ADDR", "TS_PASS"}) {
@@ -123,6 +123,7 @@ TEST(IniConfigParser, ReadsEverySectionAndKeyInOrderWithTheirValues) {
         .Check("BBLOG_COD_ALARM")
         .Set("TIME_TABLE", "/srv/таблица 1.bin")
         .Check("CH1_MS744_COOKIE")
+        .Select("CH1_MS744_BAUD", 4)
         .Set("TS_PASS", "1,2,3,4,5,6")
         .Set("CH0_M230_1_NA", "17")
         .Check("CH0_M230_1_AUTO_CORR")
@@ -155,6 +156,7 @@ TEST(IniConfigParser, ReadsEverySectionAndKeyInOrderWithTheirValues) {
         {{"EXT_SETUP", "TIME_TABLE"}, "/srv/таблица 1.bin"},
         {{"EXT_SETUP", "CH0_UART_SPEED"}, "0"},
         {{"CH1_MS744", "COOKIE"}, "1"},
+        {{"CH1_MS744", "BAUD"}, "4"},
         {{"TIME_SERVER", "TS_PASS"}, "1,2,3,4,5,6"},
         {{"CH0_M230_1", "NA"}, "17"},
         {{"CH0_M230_1", "AUTO_CORR"}, "1"},

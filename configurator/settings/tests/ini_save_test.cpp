@@ -87,12 +87,11 @@ TEST(IniSave, WritesTheProfileSectionsKeyByKeyWithoutBlankLines) {
     EXPECT_NE(file.find("LOC_RSV_CHAN_APN=internet.mts.ru\r\n[EXT_SETUP]\r\nEXT_GID=\r\n"),
               std::string::npos);
     EXPECT_NE(file.find("CH1_UART_PARITY_BIT=0\r\n"
-                        "[CH1_MS744]\r\nREC=1\r\nCOOKIE=0\r\nLAST=1\r\n"
+                        "[CH1_MS744]\r\nREC=1\r\nCOOKIE=0\r\nLAST=1\r\nBAUD=2\r\n"
                         "[TIME_SERVER]\r\nTS_CHAN=1\r\nTS_TYPE=-1\r\nTS_ADDR=5\r\n"
                         "TS_PASS=1,2,3,4,5,6\r\n"
                         "[CH0_M230_1]\r\n"),
               std::string::npos);
-    EXPECT_EQ(file.find("BAUD"), std::string::npos);
     EXPECT_EQ(file.find("\r\n\r\n"), std::string::npos);
     EXPECT_EQ(file.find('\n'), file.find("\r\n") + 1);
 }
@@ -188,20 +187,45 @@ void ChangeEveryValue(TreeFixture& tree) {
     }
 }
 
-TEST(IniSave, SavingTheDefaultTreeAndLoadingItBackRestoresEveryValueButTheMs744Speed) {
+TEST(IniSave, SavingTheDefaultTreeAndLoadingItBackRestoresEveryValue) {
     TempFolder folder;
     TreeFixture saved;
     SaveIniFile(folder / "default.ini", saved.Keys());
+    const auto expected = testing::Snapshot(saved.Keys());
 
     TreeFixture loaded;
     ChangeEveryValue(loaded);
-    const std::string changedSpeed = testing::Snapshot(loaded.Keys()).at("CH1_MS744_BAUD");
     LoadIniFile(folder / "default.ini", loaded.Keys());
-
-    auto expected = testing::Snapshot(saved.Keys());
     const auto actual = testing::Snapshot(loaded.Keys());
-    EXPECT_NE(expected.at("CH1_MS744_BAUD"), changedSpeed);
-    expected.at("CH1_MS744_BAUD") = changedSpeed;
+    ASSERT_EQ(actual.size(), expected.size());
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(actual.at(key), value) << key;
+    }
+}
+
+TEST(IniSave, TheMs744SpeedSurvivesAFileAndAFileWithoutItLeavesTheSpeedAsItWas) {
+    TempFolder folder;
+    TreeFixture saved;
+    saved.Select("CH1_MS744_BAUD", 3);
+    SaveIniFile(folder / "site.ini", saved.Keys());
+    TreeFixture loaded;
+    LoadIniFile(folder / "site.ini", loaded.Keys());
+    EXPECT_EQ(loaded.Entry("CH1_MS744_BAUD").GetSelection(), 3);
+
+    // A file written before the speed was saved: every other value loads, the speed stays.
+    std::string text = ReadBytes(folder / "site.ini");
+    const size_t line = text.find("BAUD=3\r\n");
+    ASSERT_NE(line, std::string::npos);
+    text.erase(line, 8);
+    WriteBytes(folder / "older.ini", text);
+    TreeFixture older;
+    ChangeEveryValue(older);
+    const std::string speed = testing::Snapshot(older.Keys()).at("CH1_MS744_BAUD");
+    LoadIniFile(folder / "older.ini", older.Keys());
+    auto expected = testing::Snapshot(saved.Keys());
+    EXPECT_NE(expected.at("CH1_MS744_BAUD"), speed);
+    expected.at("CH1_MS744_BAUD") = speed;
+    const auto actual = testing::Snapshot(older.Keys());
     ASSERT_EQ(actual.size(), expected.size());
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(actual.at(key), value) << key;
