@@ -3,10 +3,15 @@
 //
 // Properties: every result is a ReaderResult; a record's data lie inside what the line can
 // hold; a rewound reader hands out the same records again; the file check refuses exactly the
-// files that do not read to their end, hold S1/S2 data, hold no S3 data or give an address
-// twice; from the checked copy the program pass sends every S3 data byte exactly once in
-// frames of 1 to 256 bytes (never an empty one), the blank check reads whole sectors, and the
-// verify pass finds what was programmed.
+// files that do not read to their end, hold S1/S2 data, hold no S3 data, hold a byte past the
+// flash or give an address twice; from the checked copy the program pass sends every S3 data
+// byte exactly once in frames of 1 to 256 bytes (never an empty one), every frame of every pass
+// lies inside the flash, the blank check reads whole sectors, and the verify pass finds what
+// was programmed.
+//
+// The flash is the largest brivel takes (-f 16384): a file the check passes for it passes for
+// no smaller part unless its bytes lie lower, and its top edge is where the check and the
+// passes must agree.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,6 +35,12 @@ namespace {
 
 using brivel::SRecordLine;
 using brivel::SRecordReader;
+
+constexpr uint64_t kFlashBytes = uint64_t{brivel::kMaxFlashKiB} * 1024;
+
+bool InFlash(uint32_t address, uint32_t length) {
+    return address + uint64_t{length} <= kFlashBytes;
+}
 
 struct Record {
     int result;
@@ -85,9 +96,7 @@ int EraseOk(uint32_t) {
 }
 int Program(uint32_t address, const uint8_t* data, uint32_t length, uint32_t) {
     FUZZ_CHECK(length >= 1 && length <= brivel::kEzBlockSize);
-    if (address + static_cast<uint64_t>(length) > 0x100000000ull) {
-        return brivel::kEzBadAddress;
-    }
+    FUZZ_CHECK(InFlash(address, length));
     for (uint32_t i = 0; i < length; ++i) {
         g_target->memory[address + i] = data[i];
     }
@@ -96,6 +105,7 @@ int Program(uint32_t address, const uint8_t* data, uint32_t length, uint32_t) {
 }
 int Read(uint32_t address, uint8_t* buffer, uint32_t length) {
     FUZZ_CHECK(length >= 1 && length <= brivel::kEzSectorSize);
+    FUZZ_CHECK(InFlash(address, length));
     for (uint32_t i = 0; i < length; ++i) {
         const auto at = g_target->memory.find(address + i);
         buffer[i] = at == g_target->memory.end() ? 0xFF : at->second;
@@ -107,6 +117,7 @@ int Config(uint8_t, uint8_t* status) {
 }
 int SectorErase(uint32_t address, uint32_t) {
     const uint32_t start = address & ~(brivel::kEzSectorSize - 1);
+    FUZZ_CHECK(InFlash(start, brivel::kEzSectorSize));
     g_target->memory.erase(g_target->memory.lower_bound(start),
                            g_target->memory.lower_bound(start + brivel::kEzSectorSize));
     return 0;
@@ -119,6 +130,16 @@ class NullConsole : public brivel::Console {
 protected:
     void Write(std::string_view, Stream) override {}
 };
+
+bool Outside(const std::vector<Record>& records) {
+    for (const Record& r : records) {
+        if (r.result == brivel::kReaderRecord && r.type == 3 && !r.data.empty() &&
+            !InFlash(r.address, static_cast<uint32_t>(r.data.size()))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool Overlapping(const std::vector<Record>& records) {
     std::map<uint64_t, uint64_t> spans;  // start -> end (exclusive)
@@ -158,7 +179,7 @@ void CheckReadBack(const Target& target) {
     FUZZ_CHECK(write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
     brivel::RecordImage image;
     const brivel::FileCheckResult check =
-        brivel::CheckRecordFile("/proc/self/fd/" + std::to_string(fd), 1ull << 32, image);
+        brivel::CheckRecordFile("/proc/self/fd/" + std::to_string(fd), kFlashBytes, image);
     FUZZ_CHECK(check.check == brivel::FileCheck::kOk && check.total == bytes.size());
     std::vector<uint8_t> back;
     brivel::SRecordLine line;
@@ -189,14 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(ReadAll(reader) == first);
 
     // The main flow's check reads the file once more; the passes then run from its copy.
-    // With the whole 32-bit space as the flash, only S1/S2 data and files without data are
-    // refused among the files that read to their end.
     brivel::RecordImage image;
-    const brivel::FileCheckResult check = brivel::CheckRecordFile(path, 1ull << 32, image);
+    const brivel::FileCheckResult check = brivel::CheckRecordFile(path, kFlashBytes, image);
     const bool readToEnd = first.back().result == brivel::kReaderEnd;
     FUZZ_CHECK((check.check == brivel::FileCheck::kMalformed) == !readToEnd);
     FUZZ_CHECK(check.check != brivel::FileCheck::kCannotOpen);
-    FUZZ_CHECK(check.check != brivel::FileCheck::kOutsideFlash);
     uint64_t total = 0;
     bool s1s2Data = false;
     for (const Record& r : first) {
@@ -207,7 +225,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             r.result == brivel::kReaderRecord && (r.type == 1 || r.type == 2) && !r.data.empty();
     }
     if (readToEnd && !s1s2Data && total > 0) {
-        FUZZ_CHECK((check.check == brivel::FileCheck::kDuplicate) == Overlapping(first));
+        // A byte past the flash is named before an address given twice.
+        const bool outside = Outside(first);
+        FUZZ_CHECK((check.check == brivel::FileCheck::kOutsideFlash) == outside);
+        FUZZ_CHECK((check.check == brivel::FileCheck::kDuplicate) ==
+                   (!outside && Overlapping(first)));
     }
     if (check.check == brivel::FileCheck::kOk) {
         FUZZ_CHECK(!s1s2Data && total > 0 && total == check.total);
