@@ -9,6 +9,7 @@ packages=(
     srecord clang-format-14 umockdev libumockdev-dev
     dpkg-dev lintian desktop-file-utils
     xvfb xauth
+    clang-16 libclang-rt-16-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) in build-fuzz/ and runs each one for a
-# bounded time, starting from its seed corpus in fuzz/corpus/<target>/.
+# bounded time, starting from its seed corpus in fuzz/corpus/<target>/. The test command runs
+# it too, for a short time per target, so that a broken fuzz build or property fails there.
 #
 #   tools/fuzz.sh [seconds per target, default 60] [target ...]
 #
@@ -14,24 +15,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 
-packages=(clang-14 libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}" >&2
-    sudo_cmd=()
-    if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -q
-    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
 tools/deps.sh
 
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# clang-16: clang-14 cannot compile GCC 12's <ranges>, which the code uses.
+CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQB_FUZZ=ON -DQB_TESTS=OFF -DQB_BENCH=OFF -DQB_GUI=OFF
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -56,6 +43,7 @@ for t in "${targets[@]}"; do
         "$bin" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=1024 \
             -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$t/" \
             "build-fuzz/corpus/$t" "fuzz/corpus/$t" 2>"build-fuzz/$t.log"; then
+        tail -n 40 "build-fuzz/$t.log" >&2
         echo "== $t: FAILED, see build-fuzz/$t.log and build-fuzz/crashes/$t/" >&2
         status=1
     fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then a second build under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are errors here.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets, built with clang and
+# run from their corpora for a short time each. Warnings are errors here.
 #
 # The tests run in parallel, the normal build's suite three times over, with TMPDIR pointed at an
 # empty folder of this run's own: a test that shares a file with another, or depends on
@@ -44,3 +45,8 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 check_scratch "sanitizer build"
+
+# Twenty seconds a target: enough for a broken property near the seeds to show, and a fuzz build
+# that no longer compiles fails here instead of on the day someone fuzzes (tools/fuzz.sh 600).
+tools/fuzz.sh 20
+check_scratch "fuzz targets"
