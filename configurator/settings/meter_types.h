@@ -60,4 +60,15 @@ inline constexpr std::array<MeterType, kMeterTypeCount> kMeterTypes = {{
     {128, 100, 1, 0xFFFFFFFFu, {}, kCe303Children},  // CE303
 }};
 
+// Password boxes of a meter of the type, as the catalogue builds its meter nodes; 0 for a type
+// without passwords.
+constexpr int PasswordBoxes(int type) {
+    for (const NodeRow& child : kMeterTypes[static_cast<size_t>(type)].children) {
+        if (child.cls == NodeClass::kPassword) {
+            return child.boxes;
+        }
+    }
+    return 0;
+}
+
 }  // namespace quillon

@@ -17,7 +17,6 @@
 #include "image/flash_image.h"
 #include "image/local_area.h"
 #include "image/meter_area.h"
-#include "inspect/area_format.h"
 #include "settings/testing/temp_folder.h"
 #include "settings/testing/tree_fixture.h"
 
@@ -59,26 +58,15 @@ inline void SetExternal(Tree& tree, const std::filesystem::path& schedule) {
 }
 
 inline std::vector<uint8_t> BuildLocal(const Tree& tree) {
-    CStpAreaLoc area;
-    std::vector<uint8_t> bytes(area.GetSize(tree.Keys()));
-    area.Build(bytes, tree.Keys());
-    return bytes;
+    return format::Encode(ReadLocalArea(tree.Keys()));
 }
 
 inline std::vector<uint8_t> BuildExternal(const Tree& tree) {
-    CStpAreaExt area;
-    std::vector<uint8_t> bytes(area.GetSize(tree.Keys()));
-    area.Build(bytes, tree.Keys());
-    return bytes;
+    return format::Encode(ReadExternalArea(tree.Keys()));
 }
 
-// Prepare, GetSize and Build as Save Setup runs them.
 inline std::vector<uint8_t> BuildMeter(Tree& tree) {
-    CStpAreaCnt area;
-    area.Prepare(tree.Keys());
-    std::vector<uint8_t> bytes(area.GetSize(tree.Keys()));
-    area.Build(bytes, tree.Keys());
-    return bytes;
+    return format::Encode(ReadMeterArea(tree.Keys()));
 }
 
 // Meter `number` of a type on a channel: its network address and, for types with passwords,

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "image/save_setup.h"
-#include "inspect/area_format.h"
 #include "inspect/area_report.h"
 #include "settings/ini_file.h"
 #include "settings/testing/profile_keys.h"
@@ -96,9 +95,7 @@ void TimeServer(Tree& tree, int channel, int type, const char* address, const ch
 
 // Size of the meter area Save Setup would build from the tree.
 size_t MeterAreaSize(Tree& tree) {
-    CStpAreaCnt area;
-    area.Prepare(tree.Keys());
-    return area.GetSize(tree.Keys());
+    return format::EncodedSize(ReadMeterArea(tree.Keys()));
 }
 
 // A meter area of exactly 2048 bytes: channel 0 holds 128 Меркурий-230 meters, of which the
@@ -243,14 +240,12 @@ const std::vector<Configuration>& Configurations() {
         {"every area exactly 2048 bytes",
          [](Tree& tree, ScratchFolder& folder) {
              FillMeterArea(tree);
-             CStpAreaExt external;
-             const size_t externalSize = external.GetSize(tree.Keys());
+             const size_t externalSize = format::EncodedSize(ReadExternalArea(tree.Keys()));
              tree.Set(
                  "TIME_TABLE",
                  folder.Write("big.bin", std::string(kAreaSizeLimit - externalSize + 3, '\x5A'))
                      .string());
-             CStpAreaLoc local;
-             const size_t localSize = local.GetSize(tree.Keys());
+             const size_t localSize = format::EncodedSize(ReadLocalArea(tree.Keys()));
              tree.Set("LOC_MAIN_CHAN_SRV", "srv" + std::string(kAreaSizeLimit - localSize, 'x'));
          }},
     };
@@ -403,11 +398,12 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> area, AreaKind kind, ItemKind 
             continue;
         }
         area[found.start + offset] = value;
-        const uint16_t record =
-            Crc16(std::span<const uint8_t>(area).subspan(found.start, found.size - 2));
+        const uint16_t record = format::Crc16Modbus(
+            std::span<const uint8_t>(area).subspan(found.start, found.size - 2));
         area[found.start + found.size - 2] = static_cast<uint8_t>(record);
         area[found.start + found.size - 1] = static_cast<uint8_t>(record >> 8);
-        const uint16_t whole = Crc16(std::span<const uint8_t>(area).first(area.size() - 2));
+        const uint16_t whole =
+            format::Crc16Modbus(std::span<const uint8_t>(area).first(area.size() - 2));
         area[area.size() - 2] = static_cast<uint8_t>(whole);
         area[area.size() - 1] = static_cast<uint8_t>(whole >> 8);
         EXPECT_EQ(CheckArea(area, kind).size(), 0u);
