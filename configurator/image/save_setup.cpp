@@ -42,8 +42,7 @@ std::vector<SetupAreaSlot> StandardSetupAreas() {
     areas.push_back({[](KeyMap& keys) { return Checked(ReadMeterArea(keys)); }, kMeterAreaAddress,
                      kMeterAreaTooLarge});
     areas.push_back({[](KeyMap& keys) { return Checked(ReadLocalArea(keys)); }, kLocalAreaAddress,
-                     "Область локальных настроек коммуникатора слишком велика. Уменьшите "
-                     "таблицу расписания."});
+                     kLocalAreaTooLarge});
     return areas;
 }
 

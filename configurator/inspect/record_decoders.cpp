@@ -6,6 +6,8 @@
 #include "inspect/area_checks.h"
 #include "inspect/catalogue_words.h"
 #include "inspect/text_format.h"
+#include "settings/meter_types.h"
+#include "settings/setting_keys.h"
 
 namespace quillon::inspect {
 namespace {
@@ -90,10 +92,11 @@ std::string ItemName(ItemKind kind, uint16_t section, uint16_t identifier) {
         case ItemKind::kString:
             return "Строка";
         case ItemKind::kGid:
-            return std::string(CaptionOf("LOC_GID"));
+            return std::string(CaptionOf(GidKey(Module::kLocal)));
         case ItemKind::kChannel:
-            return std::string(
-                HeadingOf(identifier == 3 ? "LOC_RSV_CHAN_TYPE" : "LOC_MAIN_CHAN_TYPE"));
+            return std::string(HeadingOf(ChannelKey(
+                Module::kLocal, identifier == 3 ? LinkChannel::kReserve : LinkChannel::kMain,
+                ChannelItem::kType)));
         case ItemKind::kEventFilter:
             return std::string(HeadingOf("BBLOG_COD_COLD_RESET"));
         case ItemKind::kSystemFlags:
@@ -101,9 +104,9 @@ std::string ItemName(ItemKind kind, uint16_t section, uint16_t identifier) {
         case ItemKind::kSchedule:
             return std::string(CaptionOf("TIME_TABLE"));
         case ItemKind::kChannelSetup:
-            return std::string(HeadingOf("CH0_GROUP", 2));
+            return std::string(HeadingOf(ExchangeChannelKey(0, ExchangeItem::kGroup), 2));
         case ItemKind::kUartConfig:
-            return std::string(HeadingOf("CH0_UART_SPEED"));
+            return std::string(HeadingOf(ExchangeChannelKey(0, ExchangeItem::kUartSpeed)));
         case ItemKind::kPollConfig:
             return std::string(HeadingOf("EVR_REC"));
         case ItemKind::kPasswordSets:
@@ -118,21 +121,21 @@ std::string ItemName(ItemKind kind, uint16_t section, uint16_t identifier) {
         case ItemKind::kTimeServerPassword:
             return std::string(HeadingOf("TS_PASS")) + ": " + std::string(CaptionOf("TS_PASS"));
         case ItemKind::kMs744PollConfig:
-            return std::string(CaptionOf("CH1_MS744")) + ": " +
+            return std::string(CaptionOf(MeterTypeKey(1, kMeterMs744))) + ": " +
                    std::string(HeadingOf("CH1_MS744_REC"));
         case ItemKind::kMs744Baud:
-            return std::string(CaptionOf("CH1_MS744")) + ": " +
+            return std::string(CaptionOf(MeterTypeKey(1, kMeterMs744))) + ": " +
                    std::string(CaptionOf("CH1_MS744_BAUD"));
         case ItemKind::kAddressTable:
             return "Сетевые адреса" + group;
         case ItemKind::kPasswordSetReference:
-            return std::string(MeterItemCaption("PASS")) + group;
+            return std::string(MeterItemCaption(MeterItem::kPasswords)) + group;
         case ItemKind::kCorrectionMask:
-            return std::string(MeterItemCaption("AUTO_CORR")) + group;
+            return std::string(MeterItemCaption(MeterItem::kAutoCorrection)) + group;
         case ItemKind::kPollMask:
-            return std::string(MeterItemCaption("POLL")) + group;
+            return std::string(MeterItemCaption(MeterItem::kPoll)) + group;
         case ItemKind::kStatisticsMask:
-            return std::string(MeterItemCaption("STAT")) + group;
+            return std::string(MeterItemCaption(MeterItem::kStatistics)) + group;
         case ItemKind::kUnknownRecord:
             break;
     }

@@ -14,7 +14,6 @@ constexpr std::array<std::string_view, 8> kChannelItems = {"TYPE", "SYS", "SRV",
                                                            "APN",  "IP",  "GATE", "MASK"};
 constexpr std::array<std::string_view, 5> kExchangeItems = {
     "GROUP", "UART_SPEED", "UART_BIT_PER_SYMBOL", "UART_STOP_BIT_DURATION", "UART_PARITY_BIT"};
-constexpr std::array<std::string_view, 5> kMeterItems = {"NA", "PASS", "AUTO_CORR", "POLL", "STAT"};
 
 template <class Enum, size_t N>
 std::string_view NameOf(const std::array<std::string_view, N>& names, Enum value) {
@@ -63,16 +62,16 @@ std::string MeterCountKey(int channel, int meterType) {
     return Joined(MeterTypeKey(channel, meterType), "NUM");
 }
 
-std::string_view ItemName(MeterItem item) {
-    return NameOf(kMeterItems, item);
-}
-
 std::string MeterName(int channel, int meterType, int number) {
     return Joined(MeterTypeKey(channel, meterType), std::to_string(number));
 }
 
 std::string MeterKey(int channel, int meterType, int number, MeterItem item) {
-    return Joined(MeterName(channel, meterType, number), ItemName(item));
+    return MeterKey(channel, meterType, number, ItemName(item));
+}
+
+std::string MeterKey(int channel, int meterType, int number, std::string_view item) {
+    return Joined(MeterName(channel, meterType, number), item);
 }
 
 }  // namespace quillon

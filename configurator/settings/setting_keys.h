@@ -3,6 +3,7 @@
 // misspelt one cannot be put together elsewhere.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,12 +37,18 @@ std::string MeterCountKey(int channel, int meterType);
 
 enum class MeterItem : uint8_t { kAddress, kPasswords, kAutoCorrection, kPoll, kStatistics };
 
-// "NA", "PASS", "AUTO_CORR", "POLL", "STAT": the meter node's child in the catalogue.
-std::string_view ItemName(MeterItem item);
+// "NA", "PASS", "AUTO_CORR", "POLL", "STAT": the key of the meter node's address entry and of
+// its children in the catalogue.
+constexpr std::string_view ItemName(MeterItem item) {
+    constexpr std::array<std::string_view, 5> kNames = {"NA", "PASS", "AUTO_CORR", "POLL", "STAT"};
+    return kNames[static_cast<size_t>(item)];
+}
 
 // "CH1_SEB_5": meter number 5 of type SEB on channel 1; its INI section and the stem of its keys.
 std::string MeterName(int channel, int meterType, int number);
 // "CH1_SEB_5_NA".
 std::string MeterKey(int channel, int meterType, int number, MeterItem item);
+// The same for the item a catalogue row names, ItemName of a MeterItem.
+std::string MeterKey(int channel, int meterType, int number, std::string_view item);
 
 }  // namespace quillon
