@@ -127,14 +127,13 @@ void CArea::PutElementHeader(uint32_t type, size_t length, size_t& cursor) {
 }
 
 void CArea::PutOffsetTable(std::span<const OffsetEntryLabel> entries, size_t& cursor) {
-    const size_t size = OffsetTableSize(entries.size());
-    const size_t start = BeginRecord(size, cursor);
-    PutU16(entries.size(), cursor);
-    for (const auto& [identifier, label] : entries) {
-        PutU16(identifier, cursor);
-        DefineLabel(cursor, label);
-    }
-    EndRecord(start, size, cursor);
+    PutRecord(OffsetTableSize(entries.size()), cursor, [&] {
+        PutU16(entries.size(), cursor);
+        for (const auto& [identifier, label] : entries) {
+            PutU16(identifier, cursor);
+            DefineLabel(cursor, label);
+        }
+    });
 }
 
 void CArea::Bind(std::span<uint8_t> buffer) {

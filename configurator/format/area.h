@@ -53,10 +53,14 @@ public:
     // Computes every reserved checksum in the order they were requested.
     void FinishChecksums();
 
-    // Writes the record's size field; returns the record's position for EndRecord.
-    size_t BeginRecord(size_t size, size_t& cursor);
-    // Checks that the record's encoder wrote exactly its size and reserves its checksum.
-    void EndRecord(size_t start, size_t size, size_t& cursor);
+    // Writes a record: its size field, the payload that `payload` puts at the cursor, and its
+    // checksum. The payload must take exactly the size less the frame's 4 bytes.
+    template <class Payload>
+    void PutRecord(size_t size, size_t& cursor, Payload&& payload) {
+        const size_t start = BeginRecord(size, cursor);
+        payload();
+        EndRecord(start, size, cursor);
+    }
 
     void PutElementHeader(uint32_t type, size_t length, size_t& cursor);
 
@@ -76,6 +80,8 @@ public:
 
 private:
     uint8_t* Reserve(size_t cursor, size_t count, std::string_view what);
+    size_t BeginRecord(size_t size, size_t& cursor);
+    void EndRecord(size_t start, size_t size, size_t& cursor);
 
     std::span<uint8_t> m_buffer;
     std::map<std::string, size_t, std::less<>> m_labels;

@@ -27,12 +27,11 @@ size_t RecordSize(const EventFilterValue&) {
 }
 
 void EncodeRecord(const EventFilterValue& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    area.PutElementHeader(0, kFilterPayload, cursor);
-    area.PutU16(value.mask, cursor);
-    area.PutBytes(value.combined, cursor);
-    area.EndRecord(start, size, cursor);
+    area.PutRecord(RecordSize(value), cursor, [&] {
+        area.PutElementHeader(0, kFilterPayload, cursor);
+        area.PutU16(value.mask, cursor);
+        area.PutBytes(value.combined, cursor);
+    });
 }
 
 std::optional<EventFilterValue> DecodeEventFilter(const RecordView& r, Problems& problems) {
@@ -48,52 +47,12 @@ std::optional<EventFilterValue> DecodeEventFilter(const RecordView& r, Problems&
     return filter;
 }
 
-size_t RecordSize(const FlagsValue&) {
-    return kFlagsRecordSize;
-}
-
-void EncodeRecord(const FlagsValue& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    area.PutU8(value.flags, cursor);
-    area.EndRecord(start, size, cursor);
-}
-
-std::optional<FlagsValue> DecodeFlags(const RecordView& r, Problems& problems) {
-    if (!checks::SizeIs(r, kFlagsRecordSize, problems)) {
-        return std::nullopt;
-    }
-    return FlagsValue{r.U8(2)};
-}
-
-size_t RecordSize(const PollConfigValue&) {
-    return kPollConfigRecordSize;
-}
-
-void EncodeRecord(const PollConfigValue& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    area.PutU8(value.flags, cursor);
-    area.PutU8(value.filler, cursor);
-    area.EndRecord(start, size, cursor);
-}
-
-std::optional<PollConfigValue> DecodePollConfig(const RecordView& r, Problems& problems) {
-    if (!checks::SizeIs(r, kPollConfigRecordSize, problems)) {
-        return std::nullopt;
-    }
-    return PollConfigValue{r.U8(2), r.U8(3)};
-}
-
 size_t RecordSize(const ScheduleValue& value) {
     return kRecordFrameSize + value.table.size();
 }
 
 void EncodeRecord(const ScheduleValue& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    area.PutBytes(value.table, cursor);
-    area.EndRecord(start, size, cursor);
+    area.PutRecord(RecordSize(value), cursor, [&] { area.PutBytes(value.table, cursor); });
 }
 
 ScheduleValue DecodeSchedule(const RecordView& r) {
@@ -110,27 +69,26 @@ size_t RecordSize(const ChannelSetupValue& value) {
 }
 
 void EncodeRecord(const ChannelSetupValue& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    // Block positions count from the channel count byte.
-    const size_t base = cursor;
-    area.PutU8(static_cast<uint8_t>(value.channels.size()), cursor);
-    const size_t slots = cursor;
-    for (size_t c = 0; c < value.channels.size(); ++c) {
-        area.PutU16(0, cursor);
-    }
-    for (size_t c = 0; c < value.channels.size(); ++c) {
-        const ExchangeBlock& block = value.channels[c];
-        size_t slot = slots + 2 * c;
-        area.PutU16(cursor - base, slot);
-        area.PutU16(block.groupCode, cursor);
-        area.PutU8(static_cast<uint8_t>(block.types.size()), cursor);
-        for (const auto& [type, count] : block.types) {
-            area.PutU16(type, cursor);
-            area.PutU8(count, cursor);
+    area.PutRecord(RecordSize(value), cursor, [&] {
+        // Block positions count from the channel count byte.
+        const size_t base = cursor;
+        area.PutU8(static_cast<uint8_t>(value.channels.size()), cursor);
+        const size_t slots = cursor;
+        for (size_t c = 0; c < value.channels.size(); ++c) {
+            area.PutU16(0, cursor);
         }
-    }
-    area.EndRecord(start, size, cursor);
+        for (size_t c = 0; c < value.channels.size(); ++c) {
+            const ExchangeBlock& block = value.channels[c];
+            size_t slot = slots + 2 * c;
+            area.PutU16(cursor - base, slot);
+            area.PutU16(block.groupCode, cursor);
+            area.PutU8(static_cast<uint8_t>(block.types.size()), cursor);
+            for (const auto& [type, count] : block.types) {
+                area.PutU16(type, cursor);
+                area.PutU8(count, cursor);
+            }
+        }
+    });
 }
 
 std::optional<ChannelSetupValue> DecodeChannelSetup(const RecordView& r, Problems& problems) {
@@ -197,16 +155,15 @@ size_t RecordSize(const UartValue&) {
 }
 
 void EncodeRecord(const UartValue& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    area.PutElementHeader(0, kUartPayload, cursor);
-    for (const UartLine& line : value.lines) {
-        area.PutU32(line.speed, cursor);
-        area.PutU8(line.dataBits, cursor);
-        area.PutU8(line.stopBits, cursor);
-        area.PutU8(line.parity, cursor);
-    }
-    area.EndRecord(start, size, cursor);
+    area.PutRecord(RecordSize(value), cursor, [&] {
+        area.PutElementHeader(0, kUartPayload, cursor);
+        for (const UartLine& line : value.lines) {
+            area.PutU32(line.speed, cursor);
+            area.PutU8(line.dataBits, cursor);
+            area.PutU8(line.stopBits, cursor);
+            area.PutU8(line.parity, cursor);
+        }
+    });
 }
 
 std::optional<UartValue> DecodeUart(const RecordView& r, Problems& problems) {

@@ -12,6 +12,7 @@
 
 #include "format/area.h"
 #include "format/code_tables.h"
+#include "format/fixed_record.h"
 #include "format/record_view.h"
 
 namespace quillon::format {
@@ -34,13 +35,8 @@ std::optional<EventFilterValue> DecodeEventFilter(const RecordView& record, Prob
 struct FlagsValue {
     uint8_t flags = 0xFF;
     bool operator==(const FlagsValue&) const = default;
+    static constexpr auto Fields() { return std::tuple{&FlagsValue::flags}; }
 };
-
-inline constexpr size_t kFlagsRecordSize = 5;
-
-size_t RecordSize(const FlagsValue& value);
-void EncodeRecord(const FlagsValue& value, CArea& area, size_t& cursor);
-std::optional<FlagsValue> DecodeFlags(const RecordView& record, Problems& problems);
 
 // The log-poll configuration of the external area and the MS744 journal options of the meter
 // area: a flags byte (kPollFlagBits, kMs744FlagBits) and a byte that is always kPollConfigFiller.
@@ -48,13 +44,10 @@ struct PollConfigValue {
     uint8_t flags = 0xFF;
     uint8_t filler = kPollConfigFiller;
     bool operator==(const PollConfigValue&) const = default;
+    static constexpr auto Fields() {
+        return std::tuple{&PollConfigValue::flags, &PollConfigValue::filler};
+    }
 };
-
-inline constexpr size_t kPollConfigRecordSize = 6;
-
-size_t RecordSize(const PollConfigValue& value);
-void EncodeRecord(const PollConfigValue& value, CArea& area, size_t& cursor);
-std::optional<PollConfigValue> DecodePollConfig(const RecordView& record, Problems& problems);
 
 // The schedule file's bytes, copied unread.
 struct ScheduleValue {

@@ -43,24 +43,23 @@ size_t RecordSize(const PasswordSetsValue& value) {
 
 // Each set's offset is counted from the count byte, not from its own field.
 void EncodeRecord(const PasswordSetsValue& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    area.PutU8(TableByte(value.sets.size(), "password set count"), cursor);
-    size_t offset = 1 + kSetOffsetSize * value.sets.size();
-    for (const PasswordSet& set : value.sets) {
-        area.PutU32(static_cast<uint32_t>(offset), cursor);
-        offset += 1 + kElementSize * set.size();
-    }
-    for (const PasswordSet& set : value.sets) {
-        area.PutU8(TableByte(set.size(), "password set size"), cursor);
-        for (const PasswordElement& element : set) {
-            area.PutU8(TableByte(element.meter, "meter number"), cursor);
-            for (int32_t password : element.triple) {
-                area.PutU8(TableByte(password, "password index"), cursor);
+    area.PutRecord(RecordSize(value), cursor, [&] {
+        area.PutU8(TableByte(value.sets.size(), "password set count"), cursor);
+        size_t offset = 1 + kSetOffsetSize * value.sets.size();
+        for (const PasswordSet& set : value.sets) {
+            area.PutU32(static_cast<uint32_t>(offset), cursor);
+            offset += 1 + kElementSize * set.size();
+        }
+        for (const PasswordSet& set : value.sets) {
+            area.PutU8(TableByte(set.size(), "password set size"), cursor);
+            for (const PasswordElement& element : set) {
+                area.PutU8(TableByte(element.meter, "meter number"), cursor);
+                for (int32_t password : element.triple) {
+                    area.PutU8(TableByte(password, "password index"), cursor);
+                }
             }
         }
-    }
-    area.EndRecord(start, size, cursor);
+    });
 }
 
 std::optional<PasswordSetsValue> DecodePasswordSets(const RecordView& r, Problems& problems) {
@@ -118,13 +117,12 @@ size_t RecordSize(const PasswordTableValue& value) {
 }
 
 void EncodeRecord(const PasswordTableValue& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    area.PutU8(TableByte(value.passwords.size(), "password count"), cursor);
-    for (const PasswordBytes& password : value.passwords) {
-        area.PutBytes(password, cursor);
-    }
-    area.EndRecord(start, size, cursor);
+    area.PutRecord(RecordSize(value), cursor, [&] {
+        area.PutU8(TableByte(value.passwords.size(), "password count"), cursor);
+        for (const PasswordBytes& password : value.passwords) {
+            area.PutBytes(password, cursor);
+        }
+    });
 }
 
 std::optional<PasswordTableValue> DecodePasswordTable(const RecordView& r, bool timeServer,
@@ -151,77 +149,23 @@ std::optional<PasswordTableValue> DecodePasswordTable(const RecordView& r, bool 
     return table;
 }
 
-size_t RecordSize(const TimeServerValue&) {
-    return kTimeServerParamSize;
-}
-
-void EncodeRecord(const TimeServerValue& value, CArea& area, size_t& cursor) {
-    const size_t start = area.BeginRecord(kTimeServerParamSize, cursor);
-    area.PutU8(value.channel, cursor);
-    area.PutU8(value.meterType, cursor);
-    area.EndRecord(start, kTimeServerParamSize, cursor);
-}
-
-std::optional<TimeServerValue> DecodeTimeServer(const RecordView& r, Problems& problems) {
-    if (!checks::SizeIs(r, kTimeServerParamSize, problems)) {
-        return std::nullopt;
-    }
-    return TimeServerValue{r.U8(2), r.U8(3)};
-}
-
-size_t RecordSize(const ByteValue&) {
-    return kTimeServerAddressSize;
-}
-
-void EncodeRecord(const ByteValue& value, CArea& area, size_t& cursor) {
-    const size_t start = area.BeginRecord(kTimeServerAddressSize, cursor);
-    area.PutU8(value.value, cursor);
-    area.EndRecord(start, kTimeServerAddressSize, cursor);
-}
-
-std::optional<ByteValue> DecodeByte(const RecordView& r, Problems& problems) {
-    if (!checks::SizeIs(r, kTimeServerAddressSize, problems)) {
-        return std::nullopt;
-    }
-    return ByteValue{r.U8(2)};
-}
-
-size_t RecordSize(const Ms744BaudValue&) {
-    return kMs744BaudSize;
-}
-
-void EncodeRecord(const Ms744BaudValue& value, CArea& area, size_t& cursor) {
-    const size_t start = area.BeginRecord(kMs744BaudSize, cursor);
-    area.PutU8(value.speed, cursor);
-    area.PutU8(value.filler, cursor);
-    area.EndRecord(start, kMs744BaudSize, cursor);
-}
-
-std::optional<Ms744BaudValue> DecodeMs744Baud(const RecordView& r, Problems& problems) {
-    if (!checks::SizeIs(r, kMs744BaudSize, problems)) {
-        return std::nullopt;
-    }
-    return Ms744BaudValue{r.U8(2), r.U8(3)};
-}
-
 size_t RecordSize(const AddressTableValue& value) {
     return kCountedFrame + static_cast<size_t>(value.width) * value.addresses.size();
 }
 
 void EncodeRecord(const AddressTableValue& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    area.PutU8(TableByte(value.addresses.size(), "meter count"), cursor);
-    for (uint32_t address : value.addresses) {
-        if (value.width < 4 && (uint64_t{address} >> (8 * value.width)) != 0) {
-            throw AreaInternalError("setup area: address " + std::to_string(address) +
-                                    " wider than " + std::to_string(value.width) + " bytes");
+    area.PutRecord(RecordSize(value), cursor, [&] {
+        area.PutU8(TableByte(value.addresses.size(), "meter count"), cursor);
+        for (uint32_t address : value.addresses) {
+            if (value.width < 4 && (uint64_t{address} >> (8 * value.width)) != 0) {
+                throw AreaInternalError("setup area: address " + std::to_string(address) +
+                                        " wider than " + std::to_string(value.width) + " bytes");
+            }
+            for (int b = value.width - 1; b >= 0; --b) {
+                area.PutU8(static_cast<uint8_t>(address >> (8 * b)), cursor);
+            }
         }
-        for (int b = value.width - 1; b >= 0; --b) {
-            area.PutU8(static_cast<uint8_t>(address >> (8 * b)), cursor);
-        }
-    }
-    area.EndRecord(start, size, cursor);
+    });
 }
 
 std::optional<AddressTableValue> DecodeAddressTable(const RecordView& r, int width,
@@ -255,13 +199,12 @@ size_t RecordSize(const SetReferenceValue& value) {
 }
 
 void EncodeRecord(const SetReferenceValue& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    area.PutU8(TableByte(value.sets.size(), "set reference count"), cursor);
-    for (int32_t set : value.sets) {
-        area.PutU8(TableByte(set, "password set index"), cursor);
-    }
-    area.EndRecord(start, size, cursor);
+    area.PutRecord(RecordSize(value), cursor, [&] {
+        area.PutU8(TableByte(value.sets.size(), "set reference count"), cursor);
+        for (int32_t set : value.sets) {
+            area.PutU8(TableByte(set, "password set index"), cursor);
+        }
+    });
 }
 
 std::optional<SetReferenceValue> DecodeSetReference(const RecordView& r, Problems& problems) {
@@ -277,23 +220,6 @@ std::optional<SetReferenceValue> DecodeSetReference(const RecordView& r, Problem
         reference.sets.push_back(r.U8(3 + i));
     }
     return reference;
-}
-
-size_t RecordSize(const MaskValue&) {
-    return kMaskRecordSize;
-}
-
-void EncodeRecord(const MaskValue& value, CArea& area, size_t& cursor) {
-    const size_t start = area.BeginRecord(kMaskRecordSize, cursor);
-    area.PutU32(value.mask, cursor);
-    area.EndRecord(start, kMaskRecordSize, cursor);
-}
-
-std::optional<MaskValue> DecodeMask(const RecordView& r, Problems& problems) {
-    if (!checks::SizeIs(r, kMaskRecordSize, problems)) {
-        return std::nullopt;
-    }
-    return MaskValue{r.U32(2)};
 }
 
 }  // namespace quillon::format

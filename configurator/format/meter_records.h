@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/area.h"
+#include "format/fixed_record.h"
 #include "format/record_view.h"
 
 namespace quillon::format {
@@ -63,38 +64,27 @@ struct TimeServerValue {
     uint8_t channel = 0;
     uint8_t meterType = 0;
     bool operator==(const TimeServerValue&) const = default;
+    static constexpr auto Fields() {
+        return std::tuple{&TimeServerValue::channel, &TimeServerValue::meterType};
+    }
 };
-
-inline constexpr size_t kTimeServerParamSize = 6;
-
-size_t RecordSize(const TimeServerValue& value);
-void EncodeRecord(const TimeServerValue& value, CArea& area, size_t& cursor);
-std::optional<TimeServerValue> DecodeTimeServer(const RecordView& record, Problems& problems);
 
 // The time server's address.
 struct ByteValue {
     uint8_t value = 0;
     bool operator==(const ByteValue&) const = default;
+    static constexpr auto Fields() { return std::tuple{&ByteValue::value}; }
 };
-
-inline constexpr size_t kTimeServerAddressSize = 5;
-
-size_t RecordSize(const ByteValue& value);
-void EncodeRecord(const ByteValue& value, CArea& area, size_t& cursor);
-std::optional<ByteValue> DecodeByte(const RecordView& record, Problems& problems);
 
 // The MS744 interface speed code (kNoMs744Baud without one) and a byte that is always 0.
 struct Ms744BaudValue {
     uint8_t speed = 0;
     uint8_t filler = 0;
     bool operator==(const Ms744BaudValue&) const = default;
+    static constexpr auto Fields() {
+        return std::tuple{&Ms744BaudValue::speed, &Ms744BaudValue::filler};
+    }
 };
-
-inline constexpr size_t kMs744BaudSize = 6;
-
-size_t RecordSize(const Ms744BaudValue& value);
-void EncodeRecord(const Ms744BaudValue& value, CArea& area, size_t& cursor);
-std::optional<Ms744BaudValue> DecodeMs744Baud(const RecordView& record, Problems& problems);
 
 // The network addresses of a group's meters, each `width` bytes wide (the meter type's).
 struct AddressTableValue {
@@ -122,12 +112,7 @@ std::optional<SetReferenceValue> DecodeSetReference(const RecordView& record, Pr
 struct MaskValue {
     uint32_t mask = 0;
     bool operator==(const MaskValue&) const = default;
+    static constexpr auto Fields() { return std::tuple{&MaskValue::mask}; }
 };
-
-inline constexpr size_t kMaskRecordSize = 8;
-
-size_t RecordSize(const MaskValue& value);
-void EncodeRecord(const MaskValue& value, CArea& area, size_t& cursor);
-std::optional<MaskValue> DecodeMask(const RecordView& record, Problems& problems);
 
 }  // namespace quillon::format

@@ -70,10 +70,7 @@ size_t RecordSize(const GidValue&) {
 }
 
 void EncodeRecord(const GidValue& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    area.PutString(value.digits, cursor);
-    area.EndRecord(start, size, cursor);
+    area.PutRecord(RecordSize(value), cursor, [&] { area.PutString(value.digits, cursor); });
 }
 
 std::optional<GidValue> DecodeGid(const RecordView& r, Problems& problems) {
@@ -108,20 +105,19 @@ size_t StringsSize(const ChannelRecord& value) {
 }
 
 void EncodeRecord(const ChannelRecord& value, CArea& area, size_t& cursor) {
-    const size_t size = RecordSize(value);
-    const size_t start = area.BeginRecord(size, cursor);
-    area.PutU8(value.modem ? kModemEntries : kEthernetEntries, cursor);
-    area.PutU8(kKindTag, cursor);
-    area.PutU32(value.modem ? kModemKind : kEthernetKind, cursor);
-    for (const Text& text : TextsOf(value.modem)) {
-        area.PutU8(text.tag, cursor);
-        area.DefineLabel(cursor, StringLabel(text.tag));
-    }
-    for (const Address& address : AddressesOf(value.modem)) {
-        area.PutU8(address.tag, cursor);
-        area.PutU32(value.*address.address, cursor);
-    }
-    area.EndRecord(start, size, cursor);
+    area.PutRecord(RecordSize(value), cursor, [&] {
+        area.PutU8(value.modem ? kModemEntries : kEthernetEntries, cursor);
+        area.PutU8(kKindTag, cursor);
+        area.PutU32(value.modem ? kModemKind : kEthernetKind, cursor);
+        for (const Text& text : TextsOf(value.modem)) {
+            area.PutU8(text.tag, cursor);
+            area.DefineLabel(cursor, StringLabel(text.tag));
+        }
+        for (const Address& address : AddressesOf(value.modem)) {
+            area.PutU8(address.tag, cursor);
+            area.PutU32(value.*address.address, cursor);
+        }
+    });
     for (const Text& text : TextsOf(value.modem)) {
         area.ResolveLabel(cursor, StringLabel(text.tag));
         area.PutString(value.*text.text, cursor);

@@ -33,14 +33,16 @@ inline constexpr uint32_t kModemKind = 0x6D;
 inline constexpr uint32_t kEthernetKind = 0x74;
 
 // Entry tags: bit 7 set means the value itself follows, clear means an offset to a string.
-inline constexpr uint8_t kKindTag = 0x80;
-inline constexpr uint8_t kSysTag = 0x01;
-inline constexpr uint8_t kSrvTag = 0x02;
-inline constexpr uint8_t kTryTag = 0x03;
-inline constexpr uint8_t kApnTag = 0x04;
-inline constexpr uint8_t kIpTag = 0x84;
-inline constexpr uint8_t kGateTag = 0x85;
-inline constexpr uint8_t kMaskTag = 0x86;
+enum ChannelTag : uint8_t {
+    kKindTag = 0x80,
+    kSysTag = 0x01,
+    kSrvTag = 0x02,
+    kTryTag = 0x03,
+    kApnTag = 0x04,
+    kIpTag = 0x84,
+    kGateTag = 0x85,
+    kMaskTag = 0x86,
+};
 
 constexpr bool IsStringTag(uint8_t tag) {
     return tag >= kSysTag && tag <= kApnTag;

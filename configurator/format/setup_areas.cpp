@@ -92,18 +92,15 @@ size_t ChannelSize(const ChannelRecord& channel) {
     return RecordSize(channel) + StringsSize(channel);
 }
 
-// GID, the main channel and the reserve channel, as both module areas write them.
-size_t ModuleRecordsSize(const GidValue& gid, const ChannelRecord& main,
-                         const ChannelRecord& reserve) {
-    return RecordSize(gid) + ChannelSize(main) + ChannelSize(reserve);
+size_t ModuleRecordsSize(const ModuleRecords& module) {
+    return RecordSize(module.gid) + ChannelSize(module.main) + ChannelSize(module.reserve);
 }
 
 void EncodeModuleRecords(AreaEncoder& out, std::span<const DirectoryEntry> directory,
-                         const GidValue& gid, const ChannelRecord& main,
-                         const ChannelRecord& reserve) {
-    out.Item(LabelOf(kModuleSection, directory, ItemKind::kGid), gid);
-    out.Item(LabelOf(kModuleSection, directory, ItemKind::kChannel, 0), main);
-    out.Item(LabelOf(kModuleSection, directory, ItemKind::kChannel, 1), reserve);
+                         const ModuleRecords& module) {
+    out.Item(LabelOf(kModuleSection, directory, ItemKind::kGid), module.gid);
+    out.Item(LabelOf(kModuleSection, directory, ItemKind::kChannel, 0), module.main);
+    out.Item(LabelOf(kModuleSection, directory, ItemKind::kChannel, 1), module.reserve);
 }
 
 constexpr uint16_t kLocalSections[] = {kModuleSection};
@@ -180,24 +177,23 @@ size_t GroupItemsSize(const MeterGroupRecords& group) {
 
 size_t EncodedSize(const LocalArea& area) {
     return kAreaFrameSize + OffsetTableSize(std::size(kLocalSections)) +
-           OffsetTableSize(kLocalDirectory.size()) +
-           ModuleRecordsSize(area.gid, area.main, area.reserve);
+           OffsetTableSize(kLocalDirectory.size()) + ModuleRecordsSize(area.module);
 }
 
 std::vector<uint8_t> Encode(const LocalArea& area) {
     AreaEncoder out(EncodedSize(area));
     out.Table(SectionTable(kLocalSections));
     out.Directory(kModuleSection, Labelled(kModuleSection, kLocalDirectory));
-    EncodeModuleRecords(out, kLocalDirectory, area.gid, area.main, area.reserve);
+    EncodeModuleRecords(out, kLocalDirectory, area.module);
     return out.Finish();
 }
 
 size_t EncodedSize(const ExternalArea& area) {
     return kAreaFrameSize + OffsetTableSize(std::size(kExternalSections)) +
            OffsetTableSize(kExternalDirectory.size()) + OffsetTableSize(kPollDirectory.size()) +
-           ModuleRecordsSize(area.gid, area.main, area.reserve) + RecordSize(area.filter) +
-           RecordSize(area.systemFlags) + RecordSize(area.schedule) +
-           RecordSize(area.channelSetup) + RecordSize(area.uart) + RecordSize(area.pollConfig);
+           ModuleRecordsSize(area.module) + RecordSize(area.filter) + RecordSize(area.systemFlags) +
+           RecordSize(area.schedule) + RecordSize(area.channelSetup) + RecordSize(area.uart) +
+           RecordSize(area.pollConfig);
 }
 
 std::vector<uint8_t> Encode(const ExternalArea& area) {
@@ -205,7 +201,7 @@ std::vector<uint8_t> Encode(const ExternalArea& area) {
     out.Table(SectionTable(kExternalSections));
     out.Directory(kModuleSection, Labelled(kModuleSection, kExternalDirectory));
     out.Directory(kPollSection, Labelled(kPollSection, kPollDirectory));
-    EncodeModuleRecords(out, kExternalDirectory, area.gid, area.main, area.reserve);
+    EncodeModuleRecords(out, kExternalDirectory, area.module);
     const auto label = [](ItemKind kind) {
         return LabelOf(kModuleSection, kExternalDirectory, kind);
     };

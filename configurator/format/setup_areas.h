@@ -14,19 +14,23 @@
 
 namespace quillon::format {
 
-// The local module's identity and its two communication channels.
-struct LocalArea {
+// A module's identity and its two communication channels, as the local and the external area
+// both hold them.
+struct ModuleRecords {
     GidValue gid;
     ChannelRecord main;
     ChannelRecord reserve;
+    bool operator==(const ModuleRecords&) const = default;
+};
+
+struct LocalArea {
+    ModuleRecords module;
     bool operator==(const LocalArea&) const = default;
 };
 
 // The external module's identity and channels, and its tables.
 struct ExternalArea {
-    GidValue gid;
-    ChannelRecord main;
-    ChannelRecord reserve;
+    ModuleRecords module;
     EventFilterValue filter;
     FlagsValue systemFlags;
     ScheduleValue schedule;

@@ -54,4 +54,12 @@ format::GidValue ReadGid(Module module, const KeyMap& keys) {
     return format::GidOf(static_cast<uint16_t>(gid));
 }
 
+format::ModuleRecords ReadModuleRecords(Module module, const KeyMap& keys) {
+    format::ModuleRecords records;
+    records.gid = ReadGid(module, keys);
+    records.main = ReadChannel(module, LinkChannel::kMain, keys);
+    records.reserve = ReadChannel(module, LinkChannel::kReserve, keys);
+    return records;
+}
+
 }  // namespace quillon

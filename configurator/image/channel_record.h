@@ -2,7 +2,7 @@
 // main and the reserve channel of a module, each an Ethernet or a modem connection.
 #pragma once
 
-#include "format/module_records.h"
+#include "format/setup_areas.h"
 #include "settings/key_map.h"
 #include "settings/setting_keys.h"
 
@@ -16,5 +16,8 @@ format::ChannelRecord ReadChannel(Module module, LinkChannel channel, const KeyM
 // The GID of the module. A value above 0xFFFF (an INI file can set one) would need a fifth digit
 // and is refused like the other field errors.
 format::GidValue ReadGid(Module module, const KeyMap& keys);
+
+// The GID, then the main channel, then the reserve channel.
+format::ModuleRecords ReadModuleRecords(Module module, const KeyMap& keys);
 
 }  // namespace quillon

@@ -6,9 +6,7 @@ namespace quillon {
 
 format::ExternalArea ReadExternalArea(const KeyMap& keys) {
     format::ExternalArea area;
-    area.gid = ReadGid(Module::kExternal, keys);
-    area.main = ReadChannel(Module::kExternal, LinkChannel::kMain, keys);
-    area.reserve = ReadChannel(Module::kExternal, LinkChannel::kReserve, keys);
+    area.module = ReadModuleRecords(Module::kExternal, keys);
     area.filter = ReadEventFilter(keys);
     area.systemFlags = ReadSystemFlags(keys);
     ScheduleReading schedule = ReadSchedule(keys);

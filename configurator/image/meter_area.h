@@ -37,10 +37,7 @@ struct PasswordClass {
 
 // The password classes of one meter group, in the order their first meters come.
 struct PasswordGroup {
-    int channel = 0;
-    int type = 0;
-    int ordinal = 0;
-    uint16_t code = 0;
+    size_t group = 0;  // in MeterTables::groups
     std::vector<PasswordClass> classes;
 };
 

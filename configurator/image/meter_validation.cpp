@@ -137,9 +137,9 @@ void FormPasswordSets(MeterTables& tables, const Triples& triples) {
         for (int t : format::kPasswordTypes) {
             const auto& meters = triples[static_cast<size_t>(c)][static_cast<size_t>(t)];
             const size_t firstRecord = tables.passwordGroups.size();
-            for (const MeterGroup& group : tables.groups) {
-                if (group.channel == c && group.type == t) {
-                    tables.passwordGroups.push_back({c, t, group.ordinal, group.code, {}});
+            for (size_t g = 0; g < tables.groups.size(); ++g) {
+                if (tables.groups[g].channel == c && tables.groups[g].type == t) {
+                    tables.passwordGroups.push_back({g, {}});
                 }
             }
             for (size_t i = 0; i < meters.size(); ++i) {
@@ -158,11 +158,6 @@ void FormPasswordSets(MeterTables& tables, const Triples& triples) {
     }
 
     for (const PasswordGroup& record : tables.passwordGroups) {
-        const auto descriptor =
-            std::find_if(tables.groups.begin(), tables.groups.end(), [&](const auto& g) {
-                return g.channel == record.channel && g.type == record.type &&
-                       g.ordinal == record.ordinal;
-            });
         // max_element keeps the first of equal sizes.
         const auto fallback = std::max_element(
             record.classes.begin(), record.classes.end(),
@@ -182,7 +177,8 @@ void FormPasswordSets(MeterTables& tables, const Triples& triples) {
         if (listed == tables.sets.end()) {
             listed = tables.sets.insert(tables.sets.end(), std::move(set));
         }
-        descriptor->setIndexes.push_back(static_cast<int32_t>(listed - tables.sets.begin()));
+        tables.groups[record.group].setIndexes.push_back(
+            static_cast<int32_t>(listed - tables.sets.begin()));
     }
 }
 

@@ -18,26 +18,21 @@ namespace {
 
 using format::kMetersPerGroup;
 
-// The setting a string or value tag of a channel record stands for.
+// The setting each string or value tag of a channel record stands for.
+constexpr std::pair<uint8_t, ChannelItem> kChannelTagItems[] = {
+    {format::kSysTag, ChannelItem::kSys},   {format::kSrvTag, ChannelItem::kSrv},
+    {format::kTryTag, ChannelItem::kTry},   {format::kApnTag, ChannelItem::kApn},
+    {format::kIpTag, ChannelItem::kIp},     {format::kGateTag, ChannelItem::kGate},
+    {format::kMaskTag, ChannelItem::kMask},
+};
+
 std::optional<ChannelItem> ChannelItemOf(uint8_t tag) {
-    switch (tag) {
-        case format::kSysTag:
-            return ChannelItem::kSys;
-        case format::kSrvTag:
-            return ChannelItem::kSrv;
-        case format::kTryTag:
-            return ChannelItem::kTry;
-        case format::kApnTag:
-            return ChannelItem::kApn;
-        case format::kIpTag:
-            return ChannelItem::kIp;
-        case format::kGateTag:
-            return ChannelItem::kGate;
-        case format::kMaskTag:
-            return ChannelItem::kMask;
-        default:
-            return std::nullopt;
+    for (const auto& [itemTag, item] : kChannelTagItems) {
+        if (itemTag == tag) {
+            return item;
+        }
     }
+    return std::nullopt;
 }
 
 // Every caption of a channel's settings is that of the local module's main channel.

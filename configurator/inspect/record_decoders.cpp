@@ -155,7 +155,7 @@ ItemValue DecodeRecord(ItemKind kind, const RecordPlace& p, Findings& f) {
         case ItemKind::kEventFilter:
             return Held(format::DecodeEventFilter(r, f.problems));
         case ItemKind::kSystemFlags:
-            return Held(format::DecodeFlags(r, f.problems));
+            return Held(format::DecodeFixed<format::FlagsValue>(r, f.problems));
         case ItemKind::kSchedule:
             return format::DecodeSchedule(r);
         case ItemKind::kChannelSetup:
@@ -164,7 +164,7 @@ ItemValue DecodeRecord(ItemKind kind, const RecordPlace& p, Findings& f) {
             return Held(format::DecodeUart(r, f.problems));
         case ItemKind::kPollConfig:
         case ItemKind::kMs744PollConfig:
-            return Held(format::DecodePollConfig(r, f.problems));
+            return Held(format::DecodeFixed<format::PollConfigValue>(r, f.problems));
         case ItemKind::kPasswordSets:
             return Held(format::DecodePasswordSets(r, f.problems));
         case ItemKind::kPasswordTable:
@@ -172,11 +172,11 @@ ItemValue DecodeRecord(ItemKind kind, const RecordPlace& p, Findings& f) {
             return Held(
                 format::DecodePasswordTable(r, kind == ItemKind::kTimeServerPassword, f.problems));
         case ItemKind::kTimeServerParam:
-            return Held(format::DecodeTimeServer(r, f.problems));
+            return Held(format::DecodeFixed<format::TimeServerValue>(r, f.problems));
         case ItemKind::kTimeServerAddress:
-            return Held(format::DecodeByte(r, f.problems));
+            return Held(format::DecodeFixed<format::ByteValue>(r, f.problems));
         case ItemKind::kMs744Baud:
-            return Held(format::DecodeMs744Baud(r, f.problems));
+            return Held(format::DecodeFixed<format::Ms744BaudValue>(r, f.problems));
         case ItemKind::kAddressTable:
             return Held(format::DecodeAddressTable(r, AddressWidth(p.section), f.problems));
         case ItemKind::kPasswordSetReference:
@@ -184,7 +184,7 @@ ItemValue DecodeRecord(ItemKind kind, const RecordPlace& p, Findings& f) {
         case ItemKind::kCorrectionMask:
         case ItemKind::kPollMask:
         case ItemKind::kStatisticsMask:
-            return Held(format::DecodeMask(r, f.problems));
+            return Held(format::DecodeFixed<format::MaskValue>(r, f.problems));
         case ItemKind::kString:
         case ItemKind::kUnknownRecord:
             break;

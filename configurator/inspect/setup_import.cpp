@@ -56,6 +56,15 @@ struct GroupItems {
     const AreaItem* statistics = nullptr;
 };
 
+// Where each kind of a group's item is kept.
+constexpr std::pair<ItemKind, const AreaItem * GroupItems::*> kGroupItemKinds[] = {
+    {ItemKind::kAddressTable, &GroupItems::addresses},
+    {ItemKind::kPasswordSetReference, &GroupItems::sets},
+    {ItemKind::kCorrectionMask, &GroupItems::correction},
+    {ItemKind::kPollMask, &GroupItems::poll},
+    {ItemKind::kStatisticsMask, &GroupItems::statistics},
+};
+
 class Importer {
 public:
     explicit Importer(const SetupFileReport& report) : m_report(report) {}
@@ -354,22 +363,12 @@ private:
                         ImportMs744Baud(item, *baud);
                     }
                     break;
-                case ItemKind::kAddressTable:
-                    groups[item.section].addresses = &item;
-                    break;
-                case ItemKind::kPasswordSetReference:
-                    groups[item.section].sets = &item;
-                    break;
-                case ItemKind::kCorrectionMask:
-                    groups[item.section].correction = &item;
-                    break;
-                case ItemKind::kPollMask:
-                    groups[item.section].poll = &item;
-                    break;
-                case ItemKind::kStatisticsMask:
-                    groups[item.section].statistics = &item;
-                    break;
                 default:
+                    for (const auto& [kind, member] : kGroupItemKinds) {
+                        if (item.kind == kind) {
+                            groups[item.section].*member = &item;
+                        }
+                    }
                     break;
             }
         }

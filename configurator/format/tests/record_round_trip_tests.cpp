@@ -100,8 +100,9 @@ TEST(RecordRoundTrip, ExternalTables) {
     ExpectRoundTrip<EventFilterValue>(
         {{}, {0x0001, {0x03, 0x27, 0, 0, 0, 0}}, {0xFFFF, {0x03, 0x26, 0x25, 0x27, 0xFF, 0x80}}},
         DecodeEventFilter);
-    ExpectRoundTrip<FlagsValue>({{0xFF}, {0xFC}, {0x00}}, DecodeFlags);
-    ExpectRoundTrip<PollConfigValue>({{0xFF, 0xFF}, {0x8F, 0xFF}, {0x00, 0x12}}, DecodePollConfig);
+    ExpectRoundTrip<FlagsValue>({{0xFF}, {0xFC}, {0x00}}, DecodeFixed<FlagsValue>);
+    ExpectRoundTrip<PollConfigValue>({{0xFF, 0xFF}, {0x8F, 0xFF}, {0x00, 0x12}},
+                                     DecodeFixed<PollConfigValue>);
     ExpectRoundTrip<UartValue>({{}, {{{{57600, 8, 3, 5}, {0xFFFFFFFF, 0xFF, 0xFF, 0xFF}}}}},
                                DecodeUart);
     ExpectRoundTrip<ChannelSetupValue>(
@@ -145,11 +146,12 @@ TEST(RecordRoundTrip, MeterRecords) {
                                             return DecodePasswordTable(record, true, problems);
                                         });
 
-    ExpectRoundTrip<TimeServerValue>({{0, 0}, {1, 2}}, DecodeTimeServer);
-    ExpectRoundTrip<ByteValue>({{0}, {255}}, DecodeByte);
-    ExpectRoundTrip<Ms744BaudValue>({{0, 0}, {4, 0}, {kNoMs744Baud, 0}, {7, 1}}, DecodeMs744Baud);
+    ExpectRoundTrip<TimeServerValue>({{0, 0}, {1, 2}}, DecodeFixed<TimeServerValue>);
+    ExpectRoundTrip<ByteValue>({{0}, {255}}, DecodeFixed<ByteValue>);
+    ExpectRoundTrip<Ms744BaudValue>({{0, 0}, {4, 0}, {kNoMs744Baud, 0}, {7, 1}},
+                                    DecodeFixed<Ms744BaudValue>);
     ExpectRoundTrip<SetReferenceValue>({{{0}}, {{255}}, {{1, 2, 3}}}, DecodeSetReference);
-    ExpectRoundTrip<MaskValue>({{0}, {0x1F}, {0xFFFFFFFF}}, DecodeMask);
+    ExpectRoundTrip<MaskValue>({{0}, {0x1F}, {0xFFFFFFFF}}, DecodeFixed<MaskValue>);
 
     for (const int width : {1, 2, 4}) {
         SCOPED_TRACE("width " + std::to_string(width));
