@@ -75,7 +75,7 @@ public:
 
 class NullConsole : public Console {
 protected:
-    void Write(std::string_view) override {}
+    void Write(std::string_view, Stream) override {}
 };
 
 enum Pass { kErase, kProgram, kVerify };

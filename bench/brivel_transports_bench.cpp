@@ -185,7 +185,7 @@ private:
 
 class NullConsole : public Console {
 protected:
-    void Write(std::string_view) override {}
+    void Write(std::string_view, Stream) override {}
 };
 
 // The areas as S3 records in a file of the folder; "" when it cannot be written.

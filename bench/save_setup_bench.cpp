@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The example names its schedule file relative to the repository's root.
-const fs::path kRepository = fs::path(__FILE__).parent_path().parent_path();
+const fs::path kRepository = QB_SOURCE_DIR;
 
 void SaveSetup(benchmark::State& state) {
     const fs::path before = fs::current_path();

@@ -10,8 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "settings/setup_entry.h"
 #include "shell/control_placer.h"
+#include "shell/qt_controls.h"
 #include "shell/quillon_dlg.h"
+#include "shell/settings_files.h"
 #include "shell/settings_tree_view.h"
 
 namespace {
@@ -112,6 +115,29 @@ void OnePageScrollFrame(benchmark::State& state) {
     state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(OnePageScrollFrame)->Unit(benchmark::kMillisecond);
+
+// The check for unsaved edits that runs once the events of an edit are handled: every value
+// compared with the one last loaded or saved, here with the widget of every one of the 6,078
+// controls made (the tree scrolled through from top to bottom), the most it ever reads.
+void UnsavedEditsCheckEveryWidgetMade(benchmark::State& state) {
+    ExpandedWindow expanded;
+    std::vector<quillon::CSetupEntry*> pending{&expanded.Window().Root()};
+    while (!pending.empty()) {
+        quillon::CSetupEntry* entry = pending.back();
+        pending.pop_back();
+        for (size_t i = 0; i < entry->GetControlCount(); ++i) {
+            static_cast<quillon::QtControl&>(entry->GetControl(i)).Widget();
+        }
+        for (quillon::CSetupEntry& child : entry->GetChildren()) {
+            pending.push_back(&child);
+        }
+    }
+    const quillon::SettingsFiles& files = expanded.Window().Files();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(files.HasUnsavedEdits());
+    }
+}
+BENCHMARK(UnsavedEditsCheckEveryWidgetMade)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

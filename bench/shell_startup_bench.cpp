@@ -24,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/qt_translations.h"
 #include "shell/quillon_dlg.h"
+#include "shell/window_memory.h"
 
 extern char** environ;
 
@@ -56,9 +58,14 @@ int LaunchBare(int argc, char** argv) {
     return ShowAndQuit(window);
 }
 
+// As the program starts it: Qt's translations for the locale, the window's memory read from the
+// user's configuration folder.
 int LaunchQuillon(int argc, char** argv) {
     QApplication application(argc, argv);
+    quillon::InstallQtTranslations(application);
+    quillon::WindowMemory memory;
     quillon::CQuillonDlg window;
+    window.UseMemory(memory);
     return ShowAndQuit(window);
 }
 

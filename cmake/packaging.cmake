@@ -89,8 +89,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time libraries (Qt 6 Widgets, libftdi1, libusb-1.0, libc, libstdc++) as dpkg-shlibdeps
-# finds them for the binaries.
+# finds them for the binaries, added to what is named here: with the window, Qt's translations,
+# so that its file dialogs, menus and buttons speak the user's language (the window works
+# without them, in English).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARGET quillon_shell)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
     ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)

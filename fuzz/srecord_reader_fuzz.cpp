@@ -3,10 +3,10 @@
 //
 // Properties: every result is a ReaderResult; a record's data lie inside what the line can
 // hold; a rewound reader hands out the same records again; the file check refuses exactly the
-// files that do not read to their end, hold S1/S2 data or hold no S3 data; from the checked
-// copy the program pass sends every S3 data byte exactly once in frames of 1 to 256 bytes
-// (never an empty one), the blank check reads whole sectors, and the verify pass finds what
-// was programmed whenever no two records overlap.
+// files that do not read to their end, hold S1/S2 data, hold no S3 data or give an address
+// twice; from the checked copy the program pass sends every S3 data byte exactly once in
+// frames of 1 to 256 bytes (never an empty one), the blank check reads whole sectors, and the
+// verify pass finds what was programmed.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -117,7 +117,7 @@ constexpr brivel::AdapterOps kOps = {Nothing, Nothing, StatusOk, Ok,         Era
 
 class NullConsole : public brivel::Console {
 protected:
-    void Write(std::string_view) override {}
+    void Write(std::string_view, Stream) override {}
 };
 
 bool Overlapping(const std::vector<Record>& records) {
@@ -197,16 +197,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK((check.check == brivel::FileCheck::kMalformed) == !readToEnd);
     FUZZ_CHECK(check.check != brivel::FileCheck::kCannotOpen);
     FUZZ_CHECK(check.check != brivel::FileCheck::kOutsideFlash);
-    if (check.check == brivel::FileCheck::kOk) {
-        uint64_t total = 0;
-        bool s1s2Data = false;
-        for (const Record& r : first) {
-            if (r.result == brivel::kReaderRecord && r.type == 3) {
-                total += r.data.size();
-            }
-            s1s2Data |= r.result == brivel::kReaderRecord && (r.type == 1 || r.type == 2) &&
-                        !r.data.empty();
+    uint64_t total = 0;
+    bool s1s2Data = false;
+    for (const Record& r : first) {
+        if (r.result == brivel::kReaderRecord && r.type == 3) {
+            total += r.data.size();
         }
+        s1s2Data |=
+            r.result == brivel::kReaderRecord && (r.type == 1 || r.type == 2) && !r.data.empty();
+    }
+    if (readToEnd && !s1s2Data && total > 0) {
+        FUZZ_CHECK((check.check == brivel::FileCheck::kDuplicate) == Overlapping(first));
+    }
+    if (check.check == brivel::FileCheck::kOk) {
         FUZZ_CHECK(!s1s2Data && total > 0 && total == check.total);
         Target target;
         g_target = &target;
@@ -217,9 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(brivel::TransferImage(kOps, image, false, progress, console) == 0);
         FUZZ_CHECK(target.programmed == total);
         progress.Start(20, static_cast<uint32_t>(total));
-        const int verified = brivel::TransferImage(kOps, image, true, progress, console);
-        FUZZ_CHECK(verified == 0 || verified == -1);
-        FUZZ_CHECK(verified == 0 || Overlapping(first));
+        FUZZ_CHECK(brivel::TransferImage(kOps, image, true, progress, console) == 0);
         g_target = nullptr;
         CheckReadBack(target);
     }

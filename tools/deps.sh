@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config python3
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev libftdi1-dev libusb-1.0-0-dev
+    qt6-base-dev qt6-translations-l10n libftdi1-dev libusb-1.0-0-dev
     srecord clang-format-14 umockdev libumockdev-dev
     dpkg-dev lintian desktop-file-utils
     xvfb xauth

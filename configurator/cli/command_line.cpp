@@ -7,9 +7,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/console_text.h"
+#include "cli/settings_diff.h"
 #include "image/save_setup.h"
 #include "inspect/load_setup.h"
 #include "inspect/setup_dump.h"
@@ -37,6 +40,8 @@ constexpr std::string_view kUsage =
     "Использование: quillon [--load-ini ФАЙЛ.ini] [--load-setup ФАЙЛ.s19 [--save-schedule ФАЙЛ]]\n"
     "                       [--set КЛЮЧ=ЗНАЧЕНИЕ]... [--save-setup ФАЙЛ.s19]\n"
     "                       [--save-ini ФАЙЛ.ini] [--dump ФАЙЛ.s19]\n"
+    "       quillon --load-ini ШАБЛОН.ini --batch ТАБЛИЦА.csv --out-dir ПАПКА [--batch-ini]\n"
+    "       quillon --diff A B\n"
     "\n"
     "С параметрами конфигуратор работает без окна. Дерево настроек начинается с начальных "
     "значений;\n"
@@ -53,13 +58,25 @@ constexpr std::string_view kUsage =
     "  --save-ini ФАЙЛ       сохранить все настройки в INI-файл (\"Save Ini-file\")\n"
     "  --dump ФАЙЛ           показать, что содержит файл настроек, и проверить его строение;\n"
     "                        при найденных проблемах код выхода 1\n"
+    "  --batch ТАБЛИЦА       по файлу настроек ПАПКА/ИМЯ.s19 на каждую строку таблицы CSV\n"
+    "                        (разделитель , или ;, UTF-8 или Windows-1251): столбец NAME -\n"
+    "                        ИМЯ файла, остальные - ключи настроек, как у --set; пустая\n"
+    "                        ячейка оставляет значение шаблона. Шаблон - настройки после\n"
+    "                        --load-ini, --load-setup и --set. Сначала проверяются все строки:\n"
+    "                        при ошибках они выводятся и ни один файл не записывается\n"
+    "  --out-dir ПАПКА       с --batch: куда писать файлы (создаётся, если её нет)\n"
+    "  --batch-ini           с --batch: ещё и ПАПКА/ИМЯ.ini для каждой строки\n"
+    "  --diff A B            показать настройки, которые различаются в A и B (INI-файлы или\n"
+    "                        файлы настроек); у файла настроек сравниваются только настройки,\n"
+    "                        которые он хранит. Код выхода: 0 - одинаковы, 1 - различаются,\n"
+    "                        2 - ошибка\n"
     "  --help                показать эту справку\n"
     "  --version             показать версию\n"
     "\n"
     "Относительные пути, в том числе TIME_TABLE, считаются от текущей папки.\n"
     "Коды выхода: 0 - успешно; 1 - ошибка настроек или файла (сообщение в stderr,\n"
     "следующие команды не выполняются, файл этой команды не записан); 2 - неверные параметры,\n"
-    "в том числе ключ --set, которого нет в дереве настроек.\n"
+    "в том числе ключ --set или столбец --batch, которого нет в дереве настроек.\n"
     "Без параметров открывается окно настроек.\n";
 // clang-format on
 
@@ -67,11 +84,15 @@ struct Request {
     std::optional<fs::path> loadIni;
     std::optional<fs::path> loadSetup;
     std::optional<fs::path> saveSchedule;
-    // "KEY=VALUE" lines, in the order given.
+    // "KEY=VALUE" lines, in the order given, UTF-8 as the arguments are.
     std::vector<std::string> sets;
     std::optional<fs::path> saveSetup;
     std::optional<fs::path> saveIni;
     std::optional<fs::path> dump;
+    std::optional<fs::path> batch;
+    std::optional<fs::path> outDir;
+    bool batchIni = false;
+    std::optional<std::pair<fs::path, fs::path>> diff;
     bool help = false;
     bool version = false;
 };
@@ -89,8 +110,29 @@ constexpr FileOption kFileOptions[] = {
     {"--save-setup", &Request::saveSetup},
     {"--save-ini", &Request::saveIni},
     {"--dump", &Request::dump},
+    {"--batch", &Request::batch},
+    {"--out-dir", &Request::outDir},
     // clang-format on
 };
+
+// Which commands --batch and --diff combine with.
+std::optional<std::string> CheckBatchAndDiff(const Request& request) {
+    if (request.diff &&
+        (request.loadIni || request.loadSetup || !request.sets.empty() || request.saveSetup ||
+         request.saveIni || request.dump || request.batch || request.outDir || request.batchIni)) {
+        return "параметр --diff не сочетается с другими командами";
+    }
+    if (request.batch && !request.outDir) {
+        return "параметру --batch нужна папка --out-dir";
+    }
+    if (!request.batch && (request.outDir || request.batchIni)) {
+        return "параметры --out-dir и --batch-ini задаются только с --batch";
+    }
+    if (request.batch && (request.saveSetup || request.saveIni || request.dump)) {
+        return "параметр --batch не сочетается с --save-setup, --save-ini и --dump";
+    }
+    return std::nullopt;
+}
 
 // The reason the arguments are refused, as UTF-8; none when they are accepted.
 std::optional<std::string> Parse(std::span<const std::string_view> args, Request& request) {
@@ -102,6 +144,21 @@ std::optional<std::string> Parse(std::span<const std::string_view> args, Request
         }
         if (arg == "--version") {
             request.version = true;
+            continue;
+        }
+        if (arg == "--batch-ini") {
+            request.batchIni = true;
+            continue;
+        }
+        if (arg == "--diff") {
+            if (request.diff) {
+                return "параметр --diff задан дважды";
+            }
+            if (i + 2 >= args.size() || args[i + 1].empty() || args[i + 2].empty()) {
+                return "параметру --diff нужны два файла";
+            }
+            request.diff.emplace(fs::path(args[i + 1]), fs::path(args[i + 2]));
+            i += 2;
             continue;
         }
         if (arg == "--set" || arg.starts_with("--set=")) {
@@ -120,6 +177,10 @@ std::optional<std::string> Parse(std::span<const std::string_view> args, Request
             }
             if (line.find('\n') != std::string_view::npos) {
                 return "значение --set должно умещаться в одну строку";
+            }
+            if (const std::string missing = MissingFromCp1251(line); !missing.empty()) {
+                return "в --set есть символы, которых нет в кодировке Windows-1251: \"" + missing +
+                       "\"";
             }
             request.sets.emplace_back(line);
             continue;
@@ -154,24 +215,42 @@ std::optional<std::string> Parse(std::span<const std::string_view> args, Request
     if (request.saveSchedule && !request.loadSetup) {
         return "параметр --save-schedule задаётся только с --load-setup";
     }
-    return std::nullopt;
+    return CheckBatchAndDiff(request);
 }
 
-// The file dialogs answered by the arguments; a message ends the run.
+// A failure's message in the terminal's character set, then its detail (already in it) on a
+// line of its own.
+std::string FailureText(std::string_view utf8Message, std::string_view nativeDetail) {
+    std::string text = ForConsole(utf8Message) + "\n";
+    if (!nativeDetail.empty()) {
+        text.append(nativeDetail).append("\n");
+    }
+    return text;
+}
+
+// The file dialogs answered by the arguments; a message ends the run. Nothing is ever asked
+// about unsaved edits: the command line keeps no edits of its own.
 class ArgumentDialogs final : public UserDialogs {
 public:
-    void ShowMessage(std::string_view cp1251Message) override {
+    explicit ArgumentDialogs(std::ostream& err) : m_err(&err) {}
+
+    using UserDialogs::ShowMessage;
+    void ShowMessage(std::string_view cp1251Message, std::string_view nativeDetail) override {
         if (!m_message) {
-            m_message = FromCp1251(cp1251Message);
+            m_message = FailureText(FromCp1251(cp1251Message), nativeDetail);
         }
     }
+    void ShowNote(std::string_view utf8Note) override { *m_err << ForConsole(utf8Note) << '\n'; }
+    SaveAnswer AskSaveChanges() override { return SaveAnswer::kDiscard; }
     std::optional<fs::path> AskSavePath(const FileQuestion&) override { return m_path; }
     std::optional<fs::path> AskOpenPath(const FileQuestion&) override { return m_path; }
 
     void Use(const fs::path& path) { m_path = path; }
+    // The failure's whole text for the terminal, detail included.
     const std::optional<std::string>& Message() const { return m_message; }
 
 private:
+    std::ostream* m_err;
     std::optional<fs::path> m_path;
     std::optional<std::string> m_message;
 };
@@ -209,15 +288,13 @@ bool LoadSetup(const Request& request, Settings& settings, std::ostream& err) {
             std::any_of(request.sets.begin(), request.sets.end(),
                         [](const std::string& line) { return SetKey(line) == "TIME_TABLE"; });
         if (!request.saveSchedule && !named) {
-            err << ForConsole("Таблица расписания из файла настроек (" +
-                              std::to_string(import.schedule.size()) +
-                              " байт) не сохранена: TIME_TABLE оставлен пустым. Чтобы "
-                              "сохранить её, добавьте --save-schedule ФАЙЛ.")
+            err << ForConsole(inspect::ScheduleNotSavedText(import.schedule.size()) +
+                              " Чтобы сохранить её, добавьте --save-schedule ФАЙЛ.")
                 << '\n';
         }
         return true;
     } catch (const SetupFailure& failure) {
-        err << ForConsole(FromCp1251(failure.Message())) << '\n';
+        err << FailureText(FromCp1251(failure.Message()), failure.Detail());
         return false;
     }
 }
@@ -233,12 +310,12 @@ int Run(const Request& request, std::ostream& out, std::ostream& err) {
             return kExitUsage;
         }
     }
-    ArgumentDialogs dialogs;
+    ArgumentDialogs dialogs(err);
     const auto failed = [&] {
         if (!dialogs.Message()) {
             return false;
         }
-        err << ForConsole(*dialogs.Message()) << '\n';
+        err << *dialogs.Message();
         return true;
     };
     if (request.loadIni) {
@@ -253,7 +330,11 @@ int Run(const Request& request, std::ostream& out, std::ostream& err) {
     }
     for (const std::string& line : request.sets) {
         // Applied as one line of an INI file, so every conversion is the loader's own.
-        ApplyIniText("[SET]\r\n" + line + "\r\n", settings.keys);
+        ApplyIniText("[SET]\r\n" + ToCp1251(line) + "\r\n", settings.keys);
+    }
+    if (request.batch) {
+        return RunBatch({*request.batch, *request.outDir, request.batchIni}, *settings.root,
+                        settings.keys, err);
     }
     if (request.saveSetup) {
         dialogs.Use(*request.saveSetup);
@@ -295,8 +376,16 @@ int RunCommandLine(std::span<const std::string_view> args, std::ostream& out, st
         out << "quillon " << QB_VERSION << '\n';
         return kExitSuccess;
     }
+    if (request.diff) {
+        try {
+            return RunDiff(request.diff->first, request.diff->second, out, err);
+        } catch (const std::exception& error) {
+            err << ForConsole("quillon: внутренняя ошибка: ") << error.what() << '\n';
+            return 2;
+        }
+    }
     if (!request.loadIni && !request.loadSetup && request.sets.empty() && !request.saveSetup &&
-        !request.saveIni && !request.dump) {
+        !request.saveIni && !request.dump && !request.batch) {
         err << ForConsole(kUsage);
         return kExitUsage;
     }

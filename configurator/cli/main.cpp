@@ -22,8 +22,10 @@ int main(int argc, char** argv) {
         return quillon::RunQuillonWindow(count, named, quillon::inspect::RunLoadSetupCommand);
     }
 #endif
-    // The terminal's character set, for the Russian messages.
+    // The terminal's character set, for the Russian messages, and the user's language for the
+    // system's reasons that follow a message about a file.
     std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);

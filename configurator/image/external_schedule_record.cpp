@@ -14,7 +14,7 @@ ScheduleReading ReadSchedule(const KeyMap& keys) {
     const std::string name = keys.Get("TIME_TABLE").GetText();
     if (name.empty()) {
         // The area is measured without a schedule record, but the communicator needs one.
-        return {{}, ScheduleOpenFailure()};
+        return {{}, ScheduleOpenFailure({}, "файл таблицы расписания не задан: TIME_TABLE пуст")};
     }
     // The setting holds Windows-1251 bytes; Linux file names are UTF-8.
     const std::filesystem::path path(FromCp1251(name));

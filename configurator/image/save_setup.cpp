@@ -12,6 +12,7 @@
 #include "image/meter_area.h"
 #include "settings/atomic_file.h"
 #include "settings/cp1251.h"
+#include "settings/file_detail.h"
 #include "settings/setup_failure.h"
 
 namespace quillon {
@@ -70,8 +71,10 @@ CFlashImage CompileSetup(KeyMap& keys, std::span<SetupAreaSlot> areas) {
 void WriteSetupFile(const CFlashImage& image, const std::filesystem::path& path) {
     std::ostringstream text;
     image.WriteSRecords(text, false);
-    if (!WriteFileAtomically(path, text.str())) {
-        throw SetupFailure(ToCp1251("Не удается открыть файл " + path.string() + "."));
+    std::error_code reason;
+    if (!WriteFileAtomically(path, text.str(), reason)) {
+        throw SetupFailure(ToCp1251("Не удается открыть файл " + path.string() + "."))
+            .WithDetail(FileDetail(path, reason));
     }
 }
 
@@ -81,24 +84,27 @@ std::filesystem::path DefaultSetupPath() {
     return error ? std::filesystem::path("loc_.s19") : folder / "loc_.s19";
 }
 
-void RunSaveSetupCommand(KeyMap& keys, UserDialogs& dialogs) {
+std::optional<std::filesystem::path> RunSaveSetupCommand(KeyMap& keys, UserDialogs& dialogs) {
     std::vector<SetupAreaSlot> areas = StandardSetupAreas();
-    RunSaveSetupCommand(keys, dialogs, areas);
+    return RunSaveSetupCommand(keys, dialogs, areas);
 }
 
-void RunSaveSetupCommand(KeyMap& keys, UserDialogs& dialogs, std::span<SetupAreaSlot> areas) {
+std::optional<std::filesystem::path> RunSaveSetupCommand(KeyMap& keys, UserDialogs& dialogs,
+                                                         std::span<SetupAreaSlot> areas) {
     try {
         // The areas are compiled before the user is asked, so a settings error never leaves a
         // file behind.
         const CFlashImage image = CompileSetup(keys, areas);
         const std::optional<std::filesystem::path> path =
-            dialogs.AskSavePath({DefaultSetupPath(), kSetupFilters});
+            dialogs.AskSavePath({DefaultSetupPath(), kSetupFilters, FileKind::kSetup, "s19"});
         if (path) {
             WriteSetupFile(image, *path);
         }
+        return path;
     } catch (const SetupFailure& failure) {
-        dialogs.ShowMessage(failure.Message());
+        dialogs.ShowFailure(failure);
     }
+    return std::nullopt;
 }
 
 }  // namespace quillon

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -48,17 +49,20 @@ std::vector<SetupAreaSlot> StandardSetupAreas();
 CFlashImage CompileSetup(KeyMap& keys, std::span<SetupAreaSlot> areas);
 
 // Writes the image as ":3" S-records in place of the file at the path, or raises SetupFailure
-// "Не удается открыть файл <path>." with the file untouched.
+// "Не удается открыть файл <path>." with the file untouched and the system's reason in its
+// detail.
 void WriteSetupFile(const CFlashImage& image, const std::filesystem::path& path);
 
 // "<current folder>/loc_.s19", the whole folder however long; the bare name when the current
 // folder cannot be read.
 std::filesystem::path DefaultSetupPath();
 
-// The menu command: compiles, asks for the file, writes it; a failure is shown as a message and
-// leaves no file. A cancelled dialog does nothing.
-void RunSaveSetupCommand(KeyMap& keys, UserDialogs& dialogs);
+// The menu command: compiles, asks for the file (a name typed without an extension gets
+// ".s19"), writes it; a failure is shown as a message and leaves no file. A cancelled dialog
+// does nothing. Returns the file written, none when nothing was.
+std::optional<std::filesystem::path> RunSaveSetupCommand(KeyMap& keys, UserDialogs& dialogs);
 // The same over other areas.
-void RunSaveSetupCommand(KeyMap& keys, UserDialogs& dialogs, std::span<SetupAreaSlot> areas);
+std::optional<std::filesystem::path> RunSaveSetupCommand(KeyMap& keys, UserDialogs& dialogs,
+                                                         std::span<SetupAreaSlot> areas);
 
 }  // namespace quillon

@@ -4,16 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "settings/setup_failure.h"
 
 namespace quillon {
 
-// "Не удается открыть файл с таблицей расписания."
-SetupFailure ScheduleOpenFailure();
-// "Не удается прочитать файл с таблицей расписания."
-SetupFailure ScheduleReadFailure();
+// "Не удается открыть файл с таблицей расписания.", with the detail: the path, the reason and,
+// for a relative name, the folder it is taken from. Without a path, the reason alone.
+SetupFailure ScheduleOpenFailure(const std::filesystem::path& path, const std::string& reason);
+// "Не удается прочитать файл с таблицей расписания.", with the same detail.
+SetupFailure ScheduleReadFailure(const std::filesystem::path& path, const std::string& reason);
 
 // The file's length in bytes. A path that does not lead to a regular file that can be opened
 // for reading fails with the open message of the schedule table. An empty file is measured as

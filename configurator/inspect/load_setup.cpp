@@ -8,6 +8,7 @@
 
 #include "settings/atomic_file.h"
 #include "settings/cp1251.h"
+#include "settings/file_detail.h"
 #include "settings/setup_entry.h"
 #include "settings/setup_failure.h"
 
@@ -45,7 +46,9 @@ fs::path ProposedSchedulePath(const fs::path& setup) {
 SetupImport ReadSetupImport(const fs::path& path) {
     const std::optional<std::string> content = ReadSetupFileText(path.string());
     if (!content) {
-        throw SetupFailure(ToCp1251("Не удается открыть файл " + path.string() + "."));
+        const std::string reason = ReadProblem(path);
+        throw SetupFailure(ToCp1251("Не удается открыть файл " + path.string() + "."))
+            .WithDetail(FileDetail(path, reason.empty() ? "ошибка чтения" : reason));
     }
     return ImportSetupText(*content);
 }
@@ -84,36 +87,54 @@ void ApplyLoadedSetup(const SetupImport& import, const std::optional<fs::path>& 
         }
         const std::string_view bytes(reinterpret_cast<const char*>(import.schedule.data()),
                                      import.schedule.size());
-        if (!WriteFileAtomically(*schedule, bytes)) {
+        std::error_code reason;
+        if (!WriteFileAtomically(*schedule, bytes, reason)) {
             throw SetupFailure(ToCp1251("Не удается записать файл с таблицей расписания " +
-                                        schedule->string() + "."));
+                                        schedule->string() + "."))
+                .WithDetail(FileDetail(*schedule, reason));
         }
     }
     ApplySetupImport(import, keys);
     timeTable->SetText(name);
 }
 
-void RunLoadSetupCommand(KeyMap& keys, UserDialogs& dialogs) {
+std::string ScheduleNotSavedText(size_t tableBytes) {
+    return "Таблица расписания из файла настроек (" + std::to_string(tableBytes) +
+           " байт) не сохранена: TIME_TABLE оставлен пустым.";
+}
+
+std::optional<fs::path> RunLoadSetupCommand(KeyMap& keys, UserDialogs& dialogs,
+                                            const std::optional<fs::path>& file) {
     const std::optional<fs::path> path =
-        dialogs.AskOpenPath({CurrentFolder() / "loc_.s19", kSetupFilters});
+        file ? file
+             : dialogs.AskOpenPath({CurrentFolder() / "loc_.s19", kSetupFilters, FileKind::kSetup});
     if (!path) {
-        return;
+        return std::nullopt;
     }
     try {
         const SetupImport import = ReadSetupImport(*path);
         if (!import.problems.empty()) {
             dialogs.ShowMessage(ToCp1251(RefusalText(*path, import.problems, kProblemsShown)));
-            return;
+            return std::nullopt;
         }
         const std::optional<fs::path> schedule =
-            dialogs.AskSavePath({ProposedSchedulePath(*path), kScheduleFilters});
-        if (!schedule) {
-            return;
-        }
+            dialogs.AskSavePath({ProposedSchedulePath(*path),
+                                 kScheduleFilters,
+                                 FileKind::kSchedule,
+                                 {},
+                                 "Сохранить таблицу расписания из файла настройки"});
         ApplyLoadedSetup(import, schedule, keys);
+        // As the command line does without --save-schedule.
+        if (!schedule) {
+            dialogs.ShowNote(ScheduleNotSavedText(import.schedule.size()) +
+                             " Чтобы сохранить её, загрузите файл настроек снова и выберите "
+                             "файл для таблицы.");
+        }
     } catch (const SetupFailure& failure) {
-        dialogs.ShowMessage(failure.Message());
+        dialogs.ShowFailure(failure);
+        return std::nullopt;
     }
+    return path;
 }
 
 }  // namespace quillon::inspect

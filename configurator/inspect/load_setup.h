@@ -16,7 +16,7 @@
 namespace quillon::inspect {
 
 // Reads and imports the file; nothing is set. Raises SetupFailure "Не удается открыть файл
-// <path>." when it cannot be read.
+// <path>." when it cannot be read, with the system's reason in its detail.
 SetupImport ReadSetupImport(const std::filesystem::path& path);
 
 // Why the file was not loaded, with its problems one a line, at most `limit` of them. UTF-8.
@@ -30,9 +30,15 @@ std::string RefusalText(const std::filesystem::path& path,
 void ApplyLoadedSetup(const SetupImport& import,
                       const std::optional<std::filesystem::path>& schedule, KeyMap& keys);
 
-// The menu command: asks for the setup file, refuses a damaged one with its problems, asks
-// where to save the schedule table, then sets the tree. Cancelling either dialog changes
-// nothing.
-void RunLoadSetupCommand(KeyMap& keys, UserDialogs& dialogs);
+// What is said when the schedule table of a loaded file was not saved: TIME_TABLE is empty.
+std::string ScheduleNotSavedText(size_t tableBytes);
+
+// The menu command: asks for the setup file (unless one is given), refuses a damaged one with
+// its problems, asks where to save the schedule table, then sets the tree. Cancelling the
+// first dialog changes nothing; cancelling the schedule's sets the tree without the table,
+// with TIME_TABLE empty, and says so in a note. Returns the file loaded; none when nothing
+// was set.
+std::optional<std::filesystem::path> RunLoadSetupCommand(
+    KeyMap& keys, UserDialogs& dialogs, const std::optional<std::filesystem::path>& file = {});
 
 }  // namespace quillon::inspect

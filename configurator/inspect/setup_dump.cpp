@@ -7,6 +7,7 @@
 
 #include "inspect/dump_printer.h"
 #include "inspect/text_format.h"
+#include "settings/file_detail.h"
 
 namespace quillon::inspect {
 namespace {
@@ -158,7 +159,9 @@ void PrintSetupReport(const SetupFileReport& report, std::string_view fileName, 
 int DumpSetupFile(const std::string& path, std::ostream& out, std::ostream& err) {
     const std::optional<std::string> content = ReadSetupFileText(path);
     if (!content) {
-        err << "Не удается открыть файл " << path << ".\n";
+        const std::string reason = ReadProblem(path);
+        err << "Не удается открыть файл " << path << ".\n"
+            << FileDetail(path, reason.empty() ? "ошибка чтения" : reason) << "\n";
         return 1;
     }
     const SetupFileReport report = InspectSetupFile(*content);

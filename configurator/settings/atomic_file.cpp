@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -69,11 +70,24 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-}  // namespace
+// A new file written beside its destination, complete and closed.
+struct StagedFile {
+    fs::path temporary;
+    fs::path destination;
+};
 
-bool WriteFileAtomically(const fs::path& target, std::string_view bytes) {
+// Writes the bytes to a new file beside the file the target names, with the permission bits of
+// an existing one; flushed to the disk when asked. None, with nothing left behind and the
+// system's reason for the step that failed, when the target cannot be replaced or any step
+// fails.
+std::optional<StagedFile> StageFile(const fs::path& target, std::string_view bytes, bool flush,
+                                    std::error_code& reason) {
+    const auto fail = [&reason](int error) {
+        reason = std::error_code(error, std::generic_category());
+        return std::nullopt;
+    };
     if (target.empty()) {
-        return false;
+        return fail(ENOENT);
     }
     const fs::path destination = Destination(target);
 
@@ -82,26 +96,113 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes) {
     if (stat(destination.c_str(), &existing) == 0) {
         // Renaming would replace a file the user may not write; opening it would fail, so the
         // new file does too.
-        if (S_ISDIR(existing.st_mode) || access(destination.c_str(), W_OK) != 0) {
-            return false;
+        if (S_ISDIR(existing.st_mode)) {
+            return fail(EISDIR);
+        }
+        if (access(destination.c_str(), W_OK) != 0) {
+            return fail(errno);
         }
         keptMode = existing.st_mode & 07777;
     }
 
     const auto temporary = CreateTemporary(destination);
     if (!temporary) {
-        return false;
+        return fail(errno);
     }
     const auto& [fd, name] = *temporary;
-    bool ok = WriteAll(fd, bytes);
-    ok = ok && (!keptMode || fchmod(fd, *keptMode) == 0);
-    ok = ok && fdatasync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(name.c_str(), destination.c_str()) == 0;
+    int error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && error == 0) {
+            error = errno;
+        }
+        return done;
+    };
+    bool ok = step(WriteAll(fd, bytes));
+    ok = ok && step(!keptMode || fchmod(fd, *keptMode) == 0);
+    ok = ok && step(!flush || fdatasync(fd) == 0);
+    ok = step(close(fd) == 0) && ok;
     if (!ok) {
         unlink(name.c_str());
+        return fail(error != 0 ? error : EIO);
     }
-    return ok;
+    return StagedFile{name, destination};
+}
+
+// Flushes the whole file system that holds the folder: one flush for many new files costs
+// about as much as one for a single file.
+bool FlushFileSystem(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = syncfs(fd) == 0;
+    return (close(fd) == 0) && ok;
+}
+
+fs::path FolderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const fs::path& target, std::string_view bytes) {
+    std::error_code ignored;
+    return WriteFileAtomically(target, bytes, ignored);
+}
+
+bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::error_code& reason) {
+    reason.clear();
+    const std::optional<StagedFile> staged = StageFile(target, bytes, true, reason);
+    if (!staged) {
+        return false;
+    }
+    if (rename(staged->temporary.c_str(), staged->destination.c_str()) != 0) {
+        reason = std::error_code(errno, std::generic_category());
+        unlink(staged->temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+FileReplacements::~FileReplacements() {
+    for (const NewFile& file : m_files) {
+        unlink(file.temporary.c_str());
+    }
+}
+
+bool FileReplacements::Add(const fs::path& target, std::string_view bytes) {
+    std::error_code ignored;
+    const std::optional<StagedFile> staged = StageFile(target, bytes, false, ignored);
+    if (!staged) {
+        return false;
+    }
+    m_files.push_back({staged->temporary, staged->destination});
+    return true;
+}
+
+size_t FileReplacements::Commit() {
+    std::vector<fs::path> folders;
+    for (const NewFile& file : m_files) {
+        const fs::path folder = FolderOf(file.destination);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+        }
+    }
+    const bool flushed = std::all_of(folders.begin(), folders.end(), FlushFileSystem);
+    size_t renamed = 0;
+    while (flushed && renamed < m_files.size()) {
+        const NewFile& file = m_files[renamed];
+        if (rename(file.temporary.c_str(), file.destination.c_str()) != 0) {
+            break;
+        }
+        ++renamed;
+    }
+    // What was not renamed is removed now, as the destructor would.
+    for (size_t i = renamed; i < m_files.size(); ++i) {
+        unlink(m_files[i].temporary.c_str());
+    }
+    m_files.clear();
+    return renamed;
 }
 
 }  // namespace quillon

@@ -145,4 +145,23 @@ std::string FromCp1251(std::string_view bytes) {
     return out;
 }
 
+std::string MissingFromCp1251(std::string_view utf8) {
+    std::string missing;
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        // One character: a lead byte and the continuation bytes after it.
+        size_t end = pos + 1;
+        while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        const std::string_view character = utf8.substr(pos, end - pos);
+        if (FromCp1251(ToCp1251(character)) != character &&
+            missing.find(character) == std::string::npos) {
+            missing.append(character);
+        }
+        pos = end;
+    }
+    return missing;
+}
+
 }  // namespace quillon

@@ -13,4 +13,8 @@ std::string ToCp1251(std::string_view utf8);
 // ToCp1251 gives back the original bytes.
 std::string FromCp1251(std::string_view bytes);
 
+// The characters of the UTF-8 text that ToCp1251 cannot keep (each once, in their order, with
+// any malformed bytes); empty when it keeps them all.
+std::string MissingFromCp1251(std::string_view utf8);
+
 }  // namespace quillon

@@ -13,37 +13,43 @@ constexpr std::array<FileFilter, 2> kIniFilters = {{
     {"All Files (*.*)", "*.*"},
 }};
 
-// The name box shows the current folder and the bare extension.
-FileQuestion IniQuestion() {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    return {error ? std::filesystem::path(".ini") : folder / ".ini", kIniFilters};
-}
-
 }  // namespace
 
-void RunSaveIniCommand(const KeyMap& keys, UserDialogs& dialogs) {
-    const auto path = dialogs.AskSavePath(IniQuestion());
+std::filesystem::path DefaultIniPath() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path("settings.ini") : folder / "settings.ini";
+}
+
+std::optional<std::filesystem::path> RunSaveIniCommand(const KeyMap& keys, UserDialogs& dialogs,
+                                                       const std::filesystem::path& proposal) {
+    const auto path = dialogs.AskSavePath({proposal, kIniFilters, FileKind::kIni, "ini"});
     if (!path) {
-        return;
+        return std::nullopt;
     }
     try {
         SaveIniFile(*path, keys);
     } catch (const SetupFailure& failure) {
-        dialogs.ShowMessage(failure.Message());
+        dialogs.ShowFailure(failure);
+        return std::nullopt;
     }
+    return path;
 }
 
-void RunLoadIniCommand(KeyMap& keys, UserDialogs& dialogs) {
-    const auto path = dialogs.AskOpenPath(IniQuestion());
+std::optional<std::filesystem::path> RunLoadIniCommand(KeyMap& keys, UserDialogs& dialogs) {
+    // The open dialog lists the current folder (or the one last used) with no name proposed.
+    const std::filesystem::path folder = DefaultIniPath().parent_path();
+    const auto path = dialogs.AskOpenPath({folder / "", kIniFilters, FileKind::kIni});
     if (!path) {
-        return;
+        return std::nullopt;
     }
     try {
         LoadIniFile(*path, keys);
     } catch (const SetupFailure& failure) {
-        dialogs.ShowMessage(failure.Message());
+        dialogs.ShowFailure(failure);
+        return std::nullopt;
     }
+    return path;
 }
 
 }  // namespace quillon

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,18 +26,27 @@ void ApplyIniText(std::string_view text, KeyMap& keys);
 bool IniKeySetsValue(std::string_view key, const KeyMap& keys);
 
 // Writes the file; the previous file at the path stays whole until the new one is complete.
-// Raises SetupFailure "Не удалось сохранить настройки." when it cannot be written.
+// Raises SetupFailure "Не удалось сохранить настройки." when it cannot be written, with the
+// path and the system's reason as its detail.
 void SaveIniFile(const std::filesystem::path& path, const KeyMap& keys);
 
 // Reads the whole file, then applies it. Raises SetupFailure "Не удалось загрузить настройки."
-// when it cannot be read; the tree is then unchanged.
+// when it cannot be read, with the path and the reason as its detail; the tree is then
+// unchanged.
 void LoadIniFile(const std::filesystem::path& path, KeyMap& keys);
 
-// "Save Ini-file": asks for the path, proposing "<current folder>/.ini", saves and shows a
-// failure's message. A cancelled dialog does nothing.
-void RunSaveIniCommand(const KeyMap& keys, UserDialogs& dialogs);
+// "<current folder>/settings.ini"; the bare name when the current folder cannot be read.
+std::filesystem::path DefaultIniPath();
 
-// "Load Ini-file": asks for the file, loads it and shows a failure's message.
-void RunLoadIniCommand(KeyMap& keys, UserDialogs& dialogs);
+// "Save Ini-file": asks for the path, proposing the given one, saves and shows a failure's
+// message. A name typed without an extension gets ".ini". Returns the file written; none
+// when the dialog was cancelled or the save failed.
+std::optional<std::filesystem::path> RunSaveIniCommand(
+    const KeyMap& keys, UserDialogs& dialogs,
+    const std::filesystem::path& proposal = DefaultIniPath());
+
+// "Load Ini-file": asks for the file, loads it and shows a failure's message. Returns the
+// file loaded; none when the dialog was cancelled or the load failed.
+std::optional<std::filesystem::path> RunLoadIniCommand(KeyMap& keys, UserDialogs& dialogs);
 
 }  // namespace quillon

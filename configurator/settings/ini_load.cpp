@@ -1,11 +1,13 @@
 // "Load Ini-file": the loader's reading of a line, the mapping of a file key to an entry key
 // and a password box, and the value applied by the entry's kind.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "settings/ascii_text.h"
+#include "settings/file_detail.h"
 #include "settings/ini_file.h"
 #include "settings/meter_types.h"
 #include "settings/setting_keys.h"
@@ -139,10 +141,13 @@ bool IniKeySetsValue(std::string_view key, const KeyMap& keys) {
 }
 
 void LoadIniFile(const std::filesystem::path& path, KeyMap& keys) {
-    const auto failure = [] { return SetupFailure::FromUtf8("Не удалось загрузить настройки."); };
+    const auto failure = [&path](const std::string& reason) {
+        return SetupFailure::FromUtf8("Не удалось загрузить настройки.")
+            .WithDetail(FileDetail(path, reason));
+    };
     const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
-        throw failure();
+        throw failure(std::generic_category().message(errno));
     }
     // The whole file is read before anything is applied, so a read error changes nothing.
     std::string text;
@@ -152,7 +157,7 @@ void LoadIniFile(const std::filesystem::path& path, KeyMap& keys) {
         text.append(chunk, count);
     }
     if (std::ferror(file.get())) {
-        throw failure();
+        throw failure(std::generic_category().message(errno));
     }
     ApplyIniText(text, keys);
 }

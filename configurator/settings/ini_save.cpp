@@ -4,6 +4,7 @@
 #include <string>
 
 #include "settings/atomic_file.h"
+#include "settings/file_detail.h"
 #include "settings/ini_file.h"
 #include "settings/ini_layout.h"
 #include "settings/meter_types.h"
@@ -97,8 +98,10 @@ std::string FormatIniFile(const KeyMap& keys) {
 }
 
 void SaveIniFile(const std::filesystem::path& path, const KeyMap& keys) {
-    if (!WriteFileAtomically(path, FormatIniFile(keys))) {
-        throw SetupFailure::FromUtf8("Не удалось сохранить настройки.");
+    std::error_code reason;
+    if (!WriteFileAtomically(path, FormatIniFile(keys), reason)) {
+        throw SetupFailure::FromUtf8("Не удалось сохранить настройки.")
+            .WithDetail(FileDetail(path, reason));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace quillon {
@@ -26,6 +27,12 @@ public:
 // pre-order stays, so Find agrees with FindEntry on the root. A const map gives const entries.
 class KeyMap {
 public:
+    KeyMap() = default;
+    KeyMap(const KeyMap& other);
+    KeyMap& operator=(const KeyMap& other);
+    KeyMap(KeyMap&&) = default;
+    KeyMap& operator=(KeyMap&&) = default;
+
     // Enters the entry under its key unless the key is taken; an entry without a key is left
     // out.
     void Add(CSetupEntry& entry);
@@ -53,7 +60,19 @@ public:
     }
 
 private:
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const noexcept {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+
+    void Index();
+
     std::map<std::string, CSetupEntry*, std::less<>> m_entries;
+    // The same entries by hash, for the thousands of look-ups of a save or a compile; the keys
+    // view the map's own, which stay where they are as long as the map holds them.
+    std::unordered_map<std::string_view, CSetupEntry*, KeyHash, std::equal_to<>> m_index;
 };
 
 }  // namespace quillon

@@ -1,10 +1,14 @@
 #include "shell/address_edit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRegularExpressionValidator>
 #include <algorithm>
 
@@ -36,6 +40,7 @@ AddressEdit::AddressEdit(QWidget* parent) : QFrame(parent) {
         field->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, i] { OnFieldEdited(i); });
+        connect(field, &QLineEdit::textChanged, this, &AddressEdit::Edited);
         m_fields[static_cast<size_t>(i)] = field;
         if (i + 1 < kFieldCount) {
             auto* dot = new QLabel(QStringLiteral("."), this);
@@ -67,6 +72,87 @@ void AddressEdit::SetFields(const AddressFields& fields) {
     }
 }
 
+void AddressEdit::SelectAll() {
+    for (QLineEdit* field : m_fields) {
+        field->selectAll();
+    }
+}
+
+bool AddressEdit::IsWholeSelected() const {
+    bool any = false;
+    for (const QLineEdit* field : m_fields) {
+        if (field->text().isEmpty()) {
+            continue;
+        }
+        if (field->selectedText() != field->text()) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+bool AddressEdit::PasteAddress() {
+    const QString text = QApplication::clipboard()->text().trimmed();
+    if (!text.contains(QLatin1Char('.'))) {
+        return false;
+    }
+    SetFields(ParseAddressText(text.toStdString()));
+    return true;
+}
+
+void AddressEdit::CopyAddress() const {
+    QApplication::clipboard()->setText(QString::fromStdString(FormatAddressText(Fields())));
+}
+
+void AddressEdit::ClearFields() {
+    SetFields({kBlankField, kBlankField, kBlankField, kBlankField});
+    m_fields[0]->setFocus(Qt::OtherFocusReason);
+}
+
+// Qt's own menu of the field, in the user's language, with its actions taking the whole
+// address: a field alone can neither hold a pasted address nor say which one it belongs to.
+// The actions are known by Qt's own texts for them.
+void AddressEdit::ShowContextMenu(QLineEdit& field, const QPoint& globalPosition) {
+    QMenu* menu = field.createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString clipboard = QApplication::clipboard()->text().trimmed();
+    for (QAction* action : menu->actions()) {
+        const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+        const auto is = [&text](const char* lineEditText) {
+            return text == QCoreApplication::translate("QLineEdit", lineEditText);
+        };
+        const auto retarget = [action, &field](auto slot) {
+            QObject::disconnect(action, &QAction::triggered, &field, nullptr);
+            for (QObject* child : field.children()) {
+                QObject::disconnect(action, &QAction::triggered, child, nullptr);
+            }
+            QObject::connect(action, &QAction::triggered, action, slot);
+        };
+        if (is("&Copy")) {
+            action->setEnabled(true);
+            retarget([this] { CopyAddress(); });
+        } else if (is("Cu&t") && IsWholeSelected()) {
+            action->setEnabled(true);
+            retarget([this] {
+                CopyAddress();
+                ClearFields();
+            });
+        } else if (is("&Paste") && clipboard.contains(QLatin1Char('.'))) {
+            // One field's digits paste as Qt pastes them; an address fills all four.
+            action->setEnabled(true);
+            retarget([this] { PasteAddress(); });
+        } else if (is("Delete") && IsWholeSelected()) {
+            action->setEnabled(true);
+            retarget([this] { ClearFields(); });
+        } else if (is("Select All")) {
+            action->setEnabled(true);
+            retarget([this] { SelectAll(); });
+        }
+    }
+    menu->popup(globalPosition);
+}
+
 void AddressEdit::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     const QRect area = contentsRect();
@@ -90,6 +176,14 @@ void AddressEdit::resizeEvent(QResizeEvent* event) {
 // previous field; a pasted address fills all four; Shift+Tab leaves the control from any
 // field: as in the address controls users know.
 bool AddressEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu) {
+        for (QLineEdit* field : m_fields) {
+            if (watched == field) {
+                ShowContextMenu(*field, static_cast<QContextMenuEvent*>(event)->globalPos());
+                return true;
+            }
+        }
+    }
     if (event->type() != QEvent::KeyPress) {
         return QFrame::eventFilter(watched, event);
     }
@@ -106,10 +200,25 @@ bool AddressEdit::eventFilter(QObject* watched, QEvent* event) {
             focusNextPrevChild(false);
             return true;
         }
-        if (key->matches(QKeySequence::Paste)) {
-            const QString text = QApplication::clipboard()->text().trimmed();
-            if (text.contains(QLatin1Char('.'))) {
-                SetFields(ParseAddressText(text.toStdString()));
+        if (key->matches(QKeySequence::Paste) && PasteAddress()) {
+            return true;
+        }
+        if (key->matches(QKeySequence::SelectAll)) {
+            SelectAll();
+            return true;
+        }
+        if (IsWholeSelected()) {
+            if (key->matches(QKeySequence::Copy)) {
+                CopyAddress();
+                return true;
+            }
+            if (key->matches(QKeySequence::Cut)) {
+                CopyAddress();
+                ClearFields();
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
+                ClearFields();
                 return true;
             }
         }

@@ -1,5 +1,6 @@
 #include "shell/qt_control_factory.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include "settings/cp1251.h"
+#include "shell/address_edit.h"
 #include "shell/qt_controls.h"
 #include "shell/qt_text.h"
 
@@ -84,12 +86,29 @@ std::unique_ptr<EditorControl> QtControlFactory::CreateControl(const ControlOpti
 }
 
 void QtControlFactory::Adopt(QWidget& widget, ControlKind kind, uint64_t sequence) {
+    const auto edited = [this] {
+        if (m_valueEdited) {
+            m_valueEdited();
+        }
+    };
     switch (kind) {
         case ControlKind::kEdit:
             static_cast<QLineEdit&>(widget).setValidator(m_validator);
+            QObject::connect(static_cast<QLineEdit*>(&widget), &QLineEdit::textChanged,
+                             m_clientArea, edited);
             break;
         case ControlKind::kDropList:
             widget.setStyle(m_dropListStyle.get());
+            QObject::connect(static_cast<QComboBox*>(&widget), &QComboBox::currentIndexChanged,
+                             m_clientArea, edited);
+            break;
+        case ControlKind::kCheckBox:
+            QObject::connect(static_cast<QCheckBox*>(&widget), &QCheckBox::toggled, m_clientArea,
+                             edited);
+            break;
+        case ControlKind::kAddress:
+            QObject::connect(static_cast<AddressEdit*>(&widget), &AddressEdit::Edited, m_clientArea,
+                             edited);
             break;
         case ControlKind::kPushButton: {
             const uint32_t first = m_buttonCommands[sequence];
@@ -115,7 +134,8 @@ void QtControlFactory::Adopt(QWidget& widget, ControlKind kind, uint64_t sequenc
 }
 
 std::optional<std::string> QtControlFactory::AskOpenPath() {
-    const std::optional<std::filesystem::path> path = m_dialogs->AskOpenPath({});
+    const std::optional<std::filesystem::path> path =
+        m_dialogs->AskOpenPath({{}, {}, FileKind::kSchedule});
     if (!path) {
         return std::nullopt;
     }

@@ -35,6 +35,10 @@ public:
     std::unique_ptr<EditorControl> CreateControl(const ControlOptions& options,
                                                  int32_t id) override;
     const SystemMetrics& Metrics() const override { return m_metrics; }
+    // Called whenever the user (or a command) changes a value shown in a widget.
+    void SetValueEditedHandler(std::function<void()> handler) {
+        m_valueEdited = std::move(handler);
+    }
     // The file entry's open dialog: no filter, no initial name. The chosen path is converted
     // to Windows-1251 like every other text of the model; a path that Windows-1251 cannot
     // hold is refused with a message and none is returned.
@@ -52,6 +56,7 @@ private:
     QWidget* m_focusSink;
     UserDialogs* m_dialogs;
     CommandSink m_commands;
+    std::function<void()> m_valueEdited;
     QtMetrics m_metrics;
     Cp1251Validator* m_validator;  // owned by the client area
     // Outlives the drop-down lists that use it: the window deletes its entries first.

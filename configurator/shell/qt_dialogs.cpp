@@ -1,7 +1,9 @@
 #include "shell/qt_dialogs.h"
 
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QStringList>
 
 #include "shell/qt_text.h"
@@ -9,8 +11,19 @@
 namespace quillon {
 namespace {
 
+// A note stays long enough to be read twice.
+constexpr int kNoteMilliseconds = 20000;
+
 QString ToQString(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
+}
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString ApplicationName() {
+    return Utf8(kApplicationName);
 }
 
 // File names are the file system's bytes (UTF-8), not Windows-1251. Qt takes a filter's
@@ -39,6 +52,12 @@ std::optional<std::filesystem::path> AskPath(QWidget* parent, const FileQuestion
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(filters);
     }
+    if (!question.title.empty()) {
+        dialog.setWindowTitle(Utf8(question.title));
+    }
+    // Qt adds it before it asks about replacing a file, so the question names the file that
+    // is written.
+    dialog.setDefaultSuffix(Utf8(question.defaultSuffix));
     if (!question.initialPath.empty()) {
         const std::filesystem::path folder = question.initialPath.parent_path();
         if (!folder.empty()) {
@@ -54,12 +73,41 @@ std::optional<std::filesystem::path> AskPath(QWidget* parent, const FileQuestion
 
 }  // namespace
 
-void QtDialogs::ShowMessage(std::string_view cp1251Message) {
-    QMessageBox box(
-        QMessageBox::NoIcon,
-        QString::fromUtf8(kApplicationName.data(), static_cast<qsizetype>(kApplicationName.size())),
-        quillon::ToQString(cp1251Message), QMessageBox::Ok, m_parent);
+void QtDialogs::ShowMessage(std::string_view cp1251Message, std::string_view nativeDetail) {
+    QString text = quillon::ToQString(cp1251Message);
+    if (!nativeDetail.empty()) {
+        text +=
+            QLatin1Char('\n') + QString::fromLocal8Bit(nativeDetail.data(),
+                                                       static_cast<qsizetype>(nativeDetail.size()));
+    }
+    QMessageBox box(QMessageBox::NoIcon, ApplicationName(), text, QMessageBox::Ok, m_parent);
     box.exec();
+}
+
+void QtDialogs::ShowNote(std::string_view utf8Note) {
+    if (auto* window = qobject_cast<QMainWindow*>(m_parent.data())) {
+        window->statusBar()->showMessage(Utf8(utf8Note), kNoteMilliseconds);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, ApplicationName(), Utf8(utf8Note), QMessageBox::Ok,
+                    m_parent);
+    box.exec();
+}
+
+SaveAnswer QtDialogs::AskSaveChanges() {
+    QMessageBox box(QMessageBox::Question, ApplicationName(),
+                    QStringLiteral("Сохранить изменения в файле настроек?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, m_parent);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveAnswer::kSave;
+        case QMessageBox::Discard:
+            return SaveAnswer::kDiscard;
+        default:
+            return SaveAnswer::kCancel;
+    }
 }
 
 std::optional<std::filesystem::path> QtDialogs::AskSavePath(const FileQuestion& question) {

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <iostream>
 
+#include "shell/qt_translations.h"
 #include "shell/quillon_dlg.h"
+#include "shell/window_memory.h"
 
 namespace quillon {
 namespace {
@@ -25,9 +27,13 @@ int RunQuillonWindow(int argc, char** argv, SettingsCommand loadSetup) {
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillon"));
-    // The window is the whole program: closing it ends the program and saves nothing.
+    InstallQtTranslations(application);
+    WindowMemory memory;
+    // The window is the whole program: closing it ends the program, after it asked about
+    // unsaved edits.
     CQuillonDlg window;
     window.SetLoadSetupCommand(std::move(loadSetup));
+    window.UseMemory(memory);
     window.show();
     return QApplication::exec();
 }

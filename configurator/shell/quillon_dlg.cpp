@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
@@ -21,7 +24,10 @@
 #include "shell/qt_control_factory.h"
 #include "shell/qt_controls.h"
 #include "shell/qt_dialogs.h"
+#include "shell/remembering_dialogs.h"
+#include "shell/settings_files.h"
 #include "shell/settings_tree_view.h"
+#include "shell/window_memory.h"
 
 namespace quillon {
 namespace {
@@ -43,6 +49,22 @@ constexpr int kCaptionMargin = 12;
 bool IsSwallowedKey(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape;
 }
+
+bool IsDragEvent(const QEvent& event) {
+    return event.type() == QEvent::DragEnter || event.type() == QEvent::DragMove ||
+           event.type() == QEvent::Drop;
+}
+
+constexpr std::string_view kKeysHelp =
+    "Клавиши окна:\n"
+    "Ctrl+O — Load Ini-file\n"
+    "Ctrl+S — Save Ini-file\n"
+    "Ctrl+Q — закрыть окно\n"
+    "Alt+F — меню File\n"
+    "* — раскрыть ветвь дерева целиком\n"
+    "\n"
+    "Файл .ini или .s19 можно перетащить в окно. Команды без окна: quillon --help; "
+    "руководство: man quillon.";
 
 }  // namespace
 
@@ -66,7 +88,7 @@ CQuillonDlg::CQuillonDlg(UserDialogs* dialogs) {
         m_ownDialogs = std::make_unique<QtDialogs>(this);
         dialogs = m_ownDialogs.get();
     }
-    m_dialogs = dialogs;
+    m_dialogs = std::make_unique<RememberingDialogs>(*dialogs, nullptr);
 
     setWindowTitle(QString::fromUtf8(kApplicationName.data(),
                                      static_cast<qsizetype>(kApplicationName.size())));
@@ -95,6 +117,11 @@ CQuillonDlg::CQuillonDlg(UserDialogs* dialogs) {
     m_placer = std::make_unique<ControlPlacer>(*m_tree, *m_model, kColumnGap);
     m_tree->SetRowsChangedHandler([this] { m_placer->PlaceVisibleRows(); });
     m_root->RegisterKeys(m_keys);
+    m_files = new SettingsFiles(*this, *m_root, m_keys, *m_dialogs);
+    m_files->ShowRecentFilesIn(*m_recentMenu);
+    m_factory->SetValueEditedHandler([this] { m_files->QueueEditCheck(); });
+    setAcceptDrops(true);
+    statusBar();
 
     m_columnWidth =
         std::max(kClientWidth - (kTreeLeft + kTreeWidth + kColumnGap), WidestControlRow()) +
@@ -110,6 +137,8 @@ CQuillonDlg::CQuillonDlg(UserDialogs* dialogs) {
 
 CQuillonDlg::~CQuillonDlg() {
     qApp->removeEventFilter(this);
+    m_factory->SetValueEditedHandler({});
+    delete m_files;
     // The placement hook must not run while the tree goes; the controls go with their
     // entries, before the client area deletes what remains of its children.
     m_tree->SetRowsChangedHandler({});
@@ -118,13 +147,29 @@ CQuillonDlg::~CQuillonDlg() {
 }
 
 void CQuillonDlg::BuildMenu() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    // Alt+F opens it; the text stays "File".
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     m_saveSetup = file->addAction(QStringLiteral("Save Setup"));
     m_loadSetup = file->addAction(QStringLiteral("Load Setup"));
     m_loadSetup->setEnabled(false);
     file->addSeparator();
     m_loadIni = file->addAction(QStringLiteral("Load Ini-file"));
     m_saveIni = file->addAction(QStringLiteral("Save Ini-file"));
+    m_loadIni->setShortcut(QKeySequence::Open);
+    m_saveIni->setShortcut(QKeySequence::Save);
+    file->addSeparator();
+    m_recentMenu = file->addMenu(QStringLiteral("Recent files"));
+    // Not in the menu, whose items are fixed: Ctrl+Q closes as the close box does, F1 tells
+    // the keys.
+    auto* quit = new QAction(this);
+    quit->setShortcut(QKeySequence::Quit);
+    addAction(quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence::HelpContents);
+    addAction(help);
+    connect(help, &QAction::triggered, this,
+            [this] { m_dialogs->ShowMessage(ToCp1251(kKeysHelp)); });
     connect(m_saveSetup, &QAction::triggered, this, [this] { OnCommand(kSaveSetupCommand, 0); });
     connect(m_loadSetup, &QAction::triggered, this, [this] { OnCommand(kLoadSetupCommand, 0); });
     connect(m_loadIni, &QAction::triggered, this, [this] { OnCommand(kLoadIniCommand, 0); });
@@ -132,8 +177,28 @@ void CQuillonDlg::BuildMenu() {
 }
 
 void CQuillonDlg::SetLoadSetupCommand(SettingsCommand command) {
-    m_loadSetupCommand = std::move(command);
-    m_loadSetup->setEnabled(static_cast<bool>(m_loadSetupCommand));
+    m_files->SetLoadSetupCommand(std::move(command));
+    m_loadSetup->setEnabled(m_files->CanLoadSetup());
+}
+
+void CQuillonDlg::UseMemory(WindowMemory& memory) {
+    m_memory = &memory;
+    m_files->UseMemory(&memory);
+    const QByteArray geometry = memory.WindowGeometry();
+    if (!geometry.isEmpty()) {
+        restoreGeometry(geometry);
+    }
+}
+
+void CQuillonDlg::closeEvent(QCloseEvent* event) {
+    if (!m_files->MayClose()) {
+        event->ignore();
+        return;
+    }
+    if (m_memory != nullptr) {
+        m_memory->SetWindowGeometry(saveGeometry());
+    }
+    QMainWindow::closeEvent(event);
 }
 
 QAction& CQuillonDlg::CommandAction(uint32_t command) const {
@@ -188,24 +253,24 @@ void CQuillonDlg::OnCommand(uint32_t first, intptr_t second) {
         }
         switch (first) {
             case kSaveSetupCommand:
-                RunSaveSetupCommand(m_keys, *m_dialogs);
+                m_files->SaveSetup();
                 break;
             case kLoadSetupCommand:
-                if (m_loadSetupCommand) {
-                    m_loadSetupCommand(m_keys, *m_dialogs);
-                }
+                m_files->LoadSetup();
                 break;
             case kLoadIniCommand:
-                RunLoadIniCommand(m_keys, *m_dialogs);
+                m_files->LoadIni();
                 break;
             case kSaveIniCommand:
-                RunSaveIniCommand(m_keys, *m_dialogs);
+                m_files->SaveIni();
                 break;
             default:
                 break;
         }
+        // A listener may have set a value (the schedule file's browse button).
+        m_files->QueueEditCheck();
     } catch (const SetupFailure& failure) {
-        m_dialogs->ShowMessage(failure.Message());
+        m_dialogs->ShowFailure(failure);
     } catch (const std::exception& failure) {
         m_dialogs->ShowMessage(ToCp1251(failure.what()));
     }
@@ -241,6 +306,12 @@ bool CQuillonDlg::eventFilter(QObject* watched, QEvent* event) {
                               wheel->buttons(), wheel->modifiers(), wheel->phase(),
                               wheel->inverted(), wheel->source());
         QCoreApplication::sendEvent(viewport, &forwarded);
+        return true;
+    }
+    // A settings file dropped anywhere, over an edit box too, is loaded; other drops go on.
+    if (IsDragEvent(*event) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this &&
+        m_files->HandleDrag(*static_cast<QDropEvent*>(event))) {
         return true;
     }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&

@@ -19,7 +19,10 @@ class ControlPlacer;
 class EntryTreeModel;
 class QtControlFactory;
 class QtDialogs;
+class RememberingDialogs;
+class SettingsFiles;
 class SettingsTreeView;
+class WindowMemory;
 
 inline constexpr uint32_t kSaveSetupCommand = 32772;
 inline constexpr uint32_t kLoadIniCommand = 32774;
@@ -41,6 +44,10 @@ public:
 
     // "File" -> "Load Setup" runs the command; without one the item is disabled.
     void SetLoadSetupCommand(SettingsCommand command);
+    // Restores the window's size and position and the recent files from memory, and keeps
+    // them, with the dialogs' folders, there from now on. Without it the window remembers
+    // nothing beyond its run.
+    void UseMemory(WindowMemory& memory);
 
     CSetupEntry& Root() { return *m_root; }
     const CSetupEntry& Root() const { return *m_root; }
@@ -52,12 +59,16 @@ public:
     // The widget the tree and the controls stand in; control positions are in its coordinates.
     QWidget& ClientArea() const { return *m_clientArea; }
     QAction& CommandAction(uint32_t command) const;
+    SettingsFiles& Files() const { return *m_files; }
+    QMenu& RecentFilesMenu() const { return *m_recentMenu; }
 
 protected:
     // Enter and Escape pressed in any widget of this window are swallowed, so that they never
     // close anything or press a button while the user types. A wheel over the editor column
     // scrolls the tree unless a focused control is under the pointer.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Asks about unsaved edits first; Cancel keeps the window open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     class ClientPane;
@@ -68,7 +79,11 @@ private:
     bool ScrollsTreeInstead(const QWidget& target) const;
 
     std::unique_ptr<QtDialogs> m_ownDialogs;
-    UserDialogs* m_dialogs;
+    // The dialogs every command and control asks, with a memory of folders.
+    std::unique_ptr<RememberingDialogs> m_dialogs;
+    WindowMemory* m_memory = nullptr;
+    SettingsFiles* m_files = nullptr;
+    QMenu* m_recentMenu = nullptr;
     QWidget* m_clientArea = nullptr;
     SettingsTreeView* m_tree = nullptr;
     std::unique_ptr<QtControlFactory> m_factory;
@@ -79,7 +94,6 @@ private:
     KeyMap m_keys;
     QAction* m_saveSetup = nullptr;
     QAction* m_loadSetup = nullptr;
-    SettingsCommand m_loadSetupCommand;
     QAction* m_loadIni = nullptr;
     QAction* m_saveIni = nullptr;
     int m_columnWidth = 0;

@@ -2,13 +2,19 @@
 // link: "Load Setup" reads a setup file back with the inspector.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "settings/key_map.h"
 #include "settings/user_dialogs.h"
 
 namespace quillon {
 
-using SettingsCommand = std::function<void(KeyMap& keys, UserDialogs& dialogs)>;
+// Sets the tree from a file: the one given, or one the user is asked for when none is given.
+// Returns the file the values came from; none when the user cancelled or nothing was set (a
+// failure has been shown).
+using SettingsCommand = std::function<std::optional<std::filesystem::path>(
+    KeyMap& keys, UserDialogs& dialogs, const std::optional<std::filesystem::path>& file)>;
 
 }  // namespace quillon

@@ -45,7 +45,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 needed=(libc6 libstdc++6 libftdi1-2 libusb-1.0-0)
 if [ "$gui" = ON ]; then
-    needed+=(libqt6widgets6 libqt6gui6 libqt6core6)
+    needed+=(libqt6widgets6 libqt6gui6 libqt6core6 qt6-translations-l10n)
 fi
 depend_names=$(sed 's/([^)]*)//g; s/ //g' <<<"$depends" | tr ',|' '\n\n')
 for package in "${needed[@]}"; do
@@ -106,7 +106,9 @@ root/usr/bin/quillon --dump package.s19 >dump.out 2>&1 ||
 # The packaged window starts and stays open (no display needed with the offscreen platform).
 if [ "$gui" = ON ]; then
     status=0
-    QT_QPA_PLATFORM=offscreen timeout 3 root/usr/bin/quillon >window.out 2>&1 || status=$?
+    # A configuration folder of its own: the window keeps its size and recent files there.
+    XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen timeout 3 root/usr/bin/quillon \
+        >window.out 2>&1 || status=$?
     [ "$status" -eq 124 ] || { cat window.out; fail "the packaged window ended with $status"; }
 fi
 

@@ -1,10 +1,12 @@
 #include "adapters/ftdi_adapter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
 #include "adapters/d2xx.h"
+#include "adapters/device_access.h"
 #include "core/clock.h"
 #include "core/ezport.h"
 
@@ -379,6 +381,73 @@ void FtdiClose() {
     g_link.device = nullptr;
     g_link.setUp = false;
     g_link.unreadAnswer = 0;
+}
+
+std::string FtdiListName(const FtdiDeviceInfo& device) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%x", device.id);
+    return "FTDI_" + std::string(id) + "_" + device.serial;
+}
+
+std::string FtdiSelectName(const FtdiDeviceInfo& device) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08x", device.id);
+    return "FTDI_" + std::string(id) + "_" + device.serial;
+}
+
+FtdiAdapter::~FtdiAdapter() {
+    BackendError ignored;
+    Close(ignored);
+}
+
+void FtdiAdapter::Start() {
+    FtdiSetup();
+}
+
+bool FtdiAdapter::Close(BackendError&) {
+    if (m_open) {
+        m_open = false;
+        FtdiClose();
+    }
+    return true;
+}
+
+std::unique_ptr<Adapter> OpenFtdiAdapter(D2xx& library, int index, OpenFailure& failure) {
+    if (!FtdiOpen(library, index)) {
+        failure.why.text = AccessNote(library.LastOpenFailure());
+        return nullptr;
+    }
+    return std::make_unique<FtdiAdapter>();
+}
+
+bool FtdiDriver::List(std::vector<ListedAdapter>& adapters) {
+    adapters.clear();
+    std::vector<FtdiDeviceInfo> devices;
+    if (!FtdiListDevices(m_library, devices)) {
+        return false;
+    }
+    for (const FtdiDeviceInfo& device : devices) {
+        adapters.push_back({FtdiListName(device), FtdiSelectName(device)});
+    }
+    return true;
+}
+
+bool FtdiDriver::Takes(const std::string& name) const {
+    return name.starts_with("FTDI");
+}
+
+std::unique_ptr<Adapter> FtdiDriver::Open(const OpenRequest& request, OpenFailure& failure) {
+    std::vector<FtdiDeviceInfo> devices;
+    if (FtdiListDevices(m_library, devices)) {
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            if (request.name == FtdiSelectName(devices[i]) ||
+                request.name == FtdiListName(devices[i])) {
+                return OpenFtdiAdapter(m_library, static_cast<int>(i), failure);
+            }
+        }
+    }
+    failure.notConnected = true;
+    return nullptr;
 }
 
 }  // namespace brivel

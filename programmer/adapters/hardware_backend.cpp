@@ -1,8 +1,8 @@
 #include <memory>
 
-#include "adapters/access_reporting.h"
 #include "adapters/backends.h"
 #include "adapters/d2xx.h"
+#include "adapters/device_access.h"
 #include "adapters/ftdi_adapter.h"
 #include "adapters/libftdi_d2xx.h"
 #include "adapters/libusb_programmer.h"
@@ -12,93 +12,51 @@ namespace brivel {
 
 namespace {
 
-class HardwareBackend : public AccessReportingBackend {
+// The USB programmer found with libusb; every name that is not an FTDI one is its path.
+class LibusbDriver : public AdapterDriver {
 public:
-    HardwareBackend() : m_d2xx(MakeLibFtdiD2xx()) {}
-    ~HardwareBackend() override { CloseAll(); }
-
-    std::vector<UsbInterfaceInfo> ListUsbInterfaces() override { return m_usb.List(); }
-
-    bool ListFtdiDevices(std::vector<FtdiDeviceInfo>& devices) override {
-        return FtdiListDevices(*m_d2xx, devices);
-    }
-
-    std::optional<int> DirectFtdiIndex(const std::string&) override { return std::nullopt; }
-
-    bool OpenFtdi(int index) override {
-        m_ftdiOpen = FtdiOpen(*m_d2xx, index);
-        m_access = m_ftdiOpen ? DeviceAccess::kOk : m_d2xx->LastOpenFailure();
-        if (!m_ftdiOpen && m_access == DeviceAccess::kOk) {
-            m_access = DeviceAccess::kFailed;
-        }
-        return m_ftdiOpen;
-    }
-
-    int SetupFtdi() override { return FtdiSetup(); }
-
-    void CloseFtdi() override {
-        if (m_ftdiOpen) {
-            FtdiClose();
-            m_ftdiOpen = false;
-        }
-    }
-
-    const AdapterOps& FtdiOps() override { return kFtdiOps; }
-    uint32_t FtdiLongestRead() override { return kFtdiLongestRead; }
-
-    bool OpenUsb(const std::string& path) override {
-        CloseUsb();
-        m_pipes = m_usb.Open(path, m_access);
-        if (m_pipes == nullptr) {
-            return false;
-        }
-        if (UsbOpen(*m_pipes) != 0) {
-            m_pipes.reset();
-            m_access = DeviceAccess::kFailed;
-            return false;
+    bool List(std::vector<ListedAdapter>& adapters) override {
+        adapters.clear();
+        for (const UsbInterfaceInfo& usb : m_usb.List()) {
+            adapters.push_back(UsbListed(usb.path, usb.revision));
         }
         return true;
     }
 
-    std::string UsbVersionText() override { return brivel::UsbVersionText(); }
-    int UsbEnable(bool targetDriversOn) override { return brivel::UsbEnable(targetDriversOn); }
+    bool Takes(const std::string& name) const override { return !name.starts_with("FTDI"); }
 
-    void CloseUsb() override {
-        if (m_pipes != nullptr) {
-            UsbClose();
-            m_pipes.reset();
+    std::unique_ptr<Adapter> Open(const OpenRequest& request, OpenFailure& failure) override {
+        DeviceAccess access = DeviceAccess::kFailed;
+        std::unique_ptr<UsbPipes> pipes = m_usb.Open(request.name, access);
+        if (pipes == nullptr) {
+            failure.why.text = AccessNote(access);
+            return nullptr;
         }
-    }
-
-    const AdapterOps& UsbOps() override { return kUsbOps; }
-    uint32_t UsbLongestRead() override { return kUsbLongestRead; }
-
-    bool Finish(BackendError&) override {
-        CloseAll();
-        return true;
+        UsbPipes& link = *pipes;
+        return UsbProgrammerAdapter::Open(link, std::move(pipes));
     }
 
 private:
-    void CloseAll() {
-        CloseFtdi();
-        CloseUsb();
-    }
-
-    std::unique_ptr<D2xx> m_d2xx;
     LibusbProgrammers m_usb;
-    std::unique_ptr<UsbPipes> m_pipes;
-    bool m_ftdiOpen = false;
+};
+
+// The FTDI adapters through libftdi1, with the library the driver keeps.
+class LibftdiDriver : public FtdiDriver {
+public:
+    explicit LibftdiDriver(std::unique_ptr<D2xx> library)
+        : FtdiDriver(*library), m_library(std::move(library)) {}
+
+private:
+    std::unique_ptr<D2xx> m_library;
 };
 
 }  // namespace
 
 std::unique_ptr<ProgrammerBackend> MakeHardwareBackend() {
-    return std::make_unique<HardwareBackend>();
-}
-
-DeviceAccess LastDeviceAccess(const ProgrammerBackend& backend) {
-    const auto* reporting = dynamic_cast<const AccessReportingBackend*>(&backend);
-    return reporting != nullptr ? reporting->LastAccess() : DeviceAccess::kFailed;
+    std::vector<std::unique_ptr<AdapterDriver>> drivers;
+    drivers.push_back(std::make_unique<LibusbDriver>());
+    drivers.push_back(std::make_unique<LibftdiDriver>(MakeLibFtdiD2xx()));
+    return std::make_unique<ProgrammerBackend>(std::move(drivers));
 }
 
 }  // namespace brivel

@@ -13,6 +13,11 @@ struct libusb_context;
 
 namespace brivel {
 
+struct UsbInterfaceInfo {
+    std::string path;
+    std::string revision;  // "" = unknown
+};
+
 // The USB programmer (VID 0x0438, PID 0x0F10, interface 2 with bulk endpoints 0x05 and 0x84)
 // found and opened with libusb.
 class LibusbProgrammers {

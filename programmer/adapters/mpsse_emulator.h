@@ -34,6 +34,7 @@ public:
     void Close() override;
 
     bool IsOpen() const { return m_open; }
+    const EzPortFlash& Flash() const { return m_flash; }
     bool InMpsseMode() const { return m_mpsse; }
     uint8_t LowByteValues() const { return m_lowValues; }
     uint8_t LowByteDirections() const { return m_lowDirections; }

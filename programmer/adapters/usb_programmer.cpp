@@ -170,4 +170,43 @@ void SetUsbNoteSink(std::function<void(const std::string&)> sink) {
     g_noteSink = std::move(sink);
 }
 
+ListedAdapter UsbListed(const std::string& path, const std::string& revision) {
+    const bool programmer = path.find(kUsbProgrammerFilter) != std::string::npos;
+    return {"\"" + path + "\" - " + (revision.empty() ? std::string("unknown") : revision),
+            programmer ? path : std::string()};
+}
+
+std::unique_ptr<Adapter> UsbProgrammerAdapter::Open(UsbPipes& pipes,
+                                                    std::unique_ptr<UsbPipes> owned) {
+    if (UsbOpen(pipes) != 0) {
+        return nullptr;
+    }
+    return std::unique_ptr<Adapter>(new UsbProgrammerAdapter(std::move(owned)));
+}
+
+UsbProgrammerAdapter::~UsbProgrammerAdapter() {
+    BackendError ignored;
+    Close(ignored);
+}
+
+void UsbProgrammerAdapter::Start() {
+    m_started = true;
+    UsbEnable(true);
+}
+
+bool UsbProgrammerAdapter::Close(BackendError&) {
+    if (!m_open) {
+        return true;
+    }
+    m_open = false;
+    // The drivers go off only where they were switched on: a run refused before it began
+    // sends nothing.
+    if (m_started) {
+        UsbEnable(false);
+    }
+    UsbClose();
+    m_owned.reset();
+    return true;
+}
+
 }  // namespace brivel

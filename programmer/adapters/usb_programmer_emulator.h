@@ -29,6 +29,7 @@ public:
     const std::vector<uint32_t>& ReadLengths() const { return m_readLengths; }
     void ClearLog();
     bool DriversOn() const { return m_driversOn; }
+    const EzPortFlash& Flash() const { return m_flash; }
     uint32_t ProtocolErrors() const { return m_protocolErrors; }
     bool PoliciesSet() const;
 

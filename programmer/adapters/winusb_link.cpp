@@ -12,6 +12,11 @@ namespace {
 constexpr uint32_t kReadSize = 1024;
 // A device that stops answering fails the transfer after this long.
 constexpr uint32_t kTransferWaitMs = 2000;
+// After a failed transfer the device has most likely stopped answering: the transfers that
+// follow (the failing operation's last ones, then Leave and the disable transaction, which
+// release the target if it still listens) wait only this long each, so the run ends well
+// within a second or two of the failure instead of two seconds per transfer.
+constexpr uint32_t kAfterFailureWaitMs = 200;
 // No reply of this program comes near this size; a device that keeps sending full reads
 // is not answering a request of ours.
 constexpr size_t kLongestReply = 1u << 20;
@@ -29,6 +34,7 @@ int WinUsbLink::Initialize(UsbPipes& pipes) {
         return -1;
     }
     m_pipes = &pipes;
+    m_failed = false;
     return 0;
 }
 
@@ -38,13 +44,20 @@ int WinUsbLink::Transfer(const std::vector<uint8_t>& request, std::vector<uint8_
     if (m_pipes == nullptr) {
         return -2;
     }
+    const int result =
+        TransferOnce(request, reply, m_failed ? kAfterFailureWaitMs : kTransferWaitMs);
+    m_failed = result == -1;
+    return result;
+}
+
+int WinUsbLink::TransferOnce(const std::vector<uint8_t>& request, std::vector<uint8_t>& reply,
+                             uint32_t waitMs) {
     reply.clear();
     size_t sent = 0;
     while (sent < request.size()) {
         uint32_t written = 0;
         const auto rest = static_cast<uint32_t>(request.size() - sent);
-        if (!m_pipes->WritePipe(kPipeRequest, request.data() + sent, rest, &written,
-                                kTransferWaitMs) ||
+        if (!m_pipes->WritePipe(kPipeRequest, request.data() + sent, rest, &written, waitMs) ||
             written == 0 || written > rest) {
             return -1;
         }
@@ -69,8 +82,7 @@ int WinUsbLink::Transfer(const std::vector<uint8_t>& request, std::vector<uint8_
             target = spill.data();
         }
         uint32_t read = 0;
-        if (!m_pipes->ReadPipe(kPipeReply, target, kReadSize, &read, kTransferWaitMs) ||
-            read > kReadSize) {
+        if (!m_pipes->ReadPipe(kPipeReply, target, kReadSize, &read, waitMs) || read > kReadSize) {
             reply.clear();
             return -1;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,51 +10,78 @@
 
 namespace brivel {
 
-struct FtdiDeviceInfo {
-    uint32_t id;  // VID << 16 | PID
-    std::string serial;
-};
-
-struct UsbInterfaceInfo {
-    std::string path;
-    std::string revision;  // "" = unknown
-};
-
-// Why a backend could not be made or could not keep its result: the program's own words in
-// Windows-1251, converted by the console like every other text, then what they name (a file
-// name, the system's reason) as the system gives it, in the terminal's character set.
+// Why something below the main flow failed: the program's own words in Windows-1251, converted
+// by the console like every other text, then what they name (a file name, the system's reason)
+// as the system gives it, in the terminal's character set.
 struct BackendError {
     std::string text;
     std::string detail;
     bool Empty() const { return text.empty() && detail.empty(); }
 };
 
-// What the main flow needs from the transports; transports never print.
+// An adapter as discovery finds it.
+struct ListedAdapter {
+    std::string line;  // how the list shows it, terminal character set, without a line end
+    std::string name;  // the name that selects it; "" for a listed device brivel does not use
+};
+
+// What the run will do with the adapter, so that it can refuse, before anything is sent, what
+// its target cannot serve.
+struct OpenRequest {
+    std::string name;
+    bool changesFlash = false;  // the run may erase or program
+    uint32_t flashKiB = 0;      // the part's flash, as the command line gives it
+    std::string outputFile;     // the file a reading run writes; "" for other runs
+};
+
+// Why an adapter was not opened.
+struct OpenFailure {
+    bool notConnected = false;  // no adapter of that name is attached
+    BackendError why;           // the reason, where the adapter can tell it
+};
+
+// An opened adapter; the run that opened it owns it and closes it on every way out. The
+// adapter keeps its connection state private to its transport, whose operations table takes
+// no object.
+class Adapter {
+public:
+    virtual ~Adapter() = default;
+
+    // The version text of an adapter with firmware of its own (Windows-1251).
+    virtual std::optional<std::string> FirmwareVersion() { return std::nullopt; }
+    // Readies the adapter to carry EzPort frames; the result of the set-up is not used (a
+    // failure shows in the first operation).
+    virtual void Start() = 0;
+    virtual const AdapterOps& Ops() = 0;
+    // The most bytes the adapter's Read takes in one call.
+    virtual uint32_t LongestRead() const = 0;
+    // Releases the lines a started adapter drives and closes it; a target that keeps the run's
+    // result elsewhere (the simulated flash file) keeps it here. false when it could not.
+    virtual bool Close(BackendError& error) = 0;
+};
+
+// One kind of adapter: how it is listed and opened.
+class AdapterDriver {
+public:
+    virtual ~AdapterDriver() = default;
+
+    // false when the list could not be fetched (nothing is then found).
+    virtual bool List(std::vector<ListedAdapter>& adapters) = 0;
+    // Whether a name given after -P is this kind's.
+    virtual bool Takes(const std::string& name) const = 0;
+    virtual std::unique_ptr<Adapter> Open(const OpenRequest& request, OpenFailure& failure) = 0;
+};
+
+// The adapter kinds that one run can reach, in the order discovery searches them.
 class ProgrammerBackend {
 public:
-    virtual ~ProgrammerBackend() = default;
-    // FindUsbProgrammer's enumeration.
-    virtual std::vector<UsbInterfaceInfo> ListUsbInterfaces() = 0;
-    virtual bool ListFtdiDevices(std::vector<FtdiDeviceInfo>& devices) = 0;  // false: not fetched
-    // A device name that this backend opens as an FTDI adapter without looking it up in the
-    // FTDI list: the index to give OpenFtdi. None for every other name, which the main flow
-    // then looks up in the list ("FTDI..." names) or opens as a USB programmer path.
-    virtual std::optional<int> DirectFtdiIndex(const std::string& deviceName) = 0;
-    virtual bool OpenFtdi(int index) = 0;
-    virtual int SetupFtdi() = 0;  // MPSSE set-up; the main flow ignores the result
-    virtual void CloseFtdi() = 0;
-    virtual const AdapterOps& FtdiOps() = 0;
-    // The most bytes the adapter's Read takes in one call.
-    virtual uint32_t FtdiLongestRead() = 0;
-    virtual bool OpenUsb(const std::string& path) = 0;  // open the interface and the link
-    virtual std::string UsbVersionText() = 0;           // firmware version text (Windows-1251)
-    virtual int UsbEnable(bool targetDriversOn) = 0;    // enable / disable transaction
-    virtual void CloseUsb() = 0;
-    virtual const AdapterOps& UsbOps() = 0;
-    virtual uint32_t UsbLongestRead() = 0;
-    // End of the run, also after abort or a failed check: the simulated target keeps its
-    // flash file here. Sends nothing to an adapter that was never set up.
-    virtual bool Finish(BackendError& error) = 0;
+    explicit ProgrammerBackend(std::vector<std::unique_ptr<AdapterDriver>> drivers)
+        : m_drivers(std::move(drivers)) {}
+
+    const std::vector<std::unique_ptr<AdapterDriver>>& Drivers() const { return m_drivers; }
+
+private:
+    std::vector<std::unique_ptr<AdapterDriver>> m_drivers;
 };
 
 }  // namespace brivel

@@ -41,7 +41,7 @@ ClockSetting ComputeClockRegister(float fsysMHz, Console& console) {
                    static_cast<unsigned>(clockRegister));
     const bool outOfRange = fclk < kFclkMinKHz || fclk > kFclkMaxKHz;
     if (outOfRange) {
-        console.Print(msg::kClockWarning);
+        console.Error(msg::kClockWarning);
     }
     return {clockRegister, fclk, outOfRange};
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/cp1251.h"
@@ -22,6 +23,20 @@ bool IsUtf8(std::string_view charset) {
 bool IsAsciiOnly(std::string_view charset) {
     return charset == "ANSI_X3.4-1968" || charset == "ASCII" || charset == "US-ASCII" ||
            charset == "646" || charset.empty();
+}
+
+std::string FormatV(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) {
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
 }
 
 }  // namespace
@@ -42,10 +57,13 @@ Console::~Console() {
     }
 }
 
-void Console::Print(std::string_view cp1251Text) {
+void Console::Put(Stream stream, std::string_view cp1251Text) {
     std::string utf8 = Cp1251ToUtf8(cp1251Text);
     if (m_converter == nullptr) {
-        Write(utf8);
+        if (stream == Stream::kError) {
+            m_errors += utf8;
+        }
+        Write(utf8, stream);
         return;
     }
     auto cd = static_cast<iconv_t>(m_converter);
@@ -68,27 +86,35 @@ void Console::Print(std::string_view cp1251Text) {
         }
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    Write(out);
+    if (stream == Stream::kError) {
+        m_errors += out;
+    }
+    Write(out, stream);
 }
 
 void Console::Printf(const char* cp1251Format, ...) {
     va_list args;
     va_start(args, cp1251Format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, cp1251Format, copy);
-    va_end(copy);
-    if (length > 0) {
-        std::string text(static_cast<std::size_t>(length) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), cp1251Format, args);
-        text.resize(static_cast<std::size_t>(length));
-        Print(text);
-    }
+    const std::string text = FormatV(cp1251Format, args);
     va_end(args);
+    Put(Stream::kOutput, text);
 }
 
-void Console::PrintNative(std::string_view text) {
-    Write(text);
+void Console::Errorf(const char* cp1251Format, ...) {
+    va_list args;
+    va_start(args, cp1251Format);
+    const std::string text = FormatV(cp1251Format, args);
+    va_end(args);
+    Put(Stream::kError, text);
+}
+
+void Console::ErrorNative(std::string_view text) {
+    m_errors += text;
+    Write(text, Stream::kError);
+}
+
+std::string Console::TakeErrors() {
+    return std::exchange(m_errors, std::string());
 }
 
 std::string TerminalCharset() {
@@ -100,9 +126,10 @@ std::string TerminalCharset() {
     return charset;
 }
 
-void StdoutConsole::Write(std::string_view terminalText) {
-    std::fwrite(terminalText.data(), 1, terminalText.size(), stdout);
-    std::fflush(stdout);
+void StdoutConsole::Write(std::string_view terminalText, Stream stream) {
+    std::FILE* file = stream == Stream::kError ? stderr : stdout;
+    std::fwrite(terminalText.data(), 1, terminalText.size(), file);
+    std::fflush(file);
 }
 
 }  // namespace brivel

@@ -1,20 +1,26 @@
 #include "core/main_flow.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 
+#include "core/adapter_session.h"
 #include "core/clock.h"
 #include "core/clock_register.h"
 #include "core/console.h"
 #include "core/ezport.h"
 #include "core/file_check.h"
+#include "core/interruption.h"
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/passes.h"
 #include "core/progress_bar.h"
 #include "core/record_image.h"
 #include "core/replacing_file.h"
+#include "core/run_report.h"
 #include "core/srecord_writer.h"
 
 namespace brivel {
@@ -24,204 +30,209 @@ namespace {
 constexpr int kFailure = -1;
 constexpr int kSuccess = 0;
 constexpr uint32_t kProgressCells = 20;
-// Interfaces of other devices of the same class are passed over.
-constexpr std::string_view kUsbProgrammerFilter = "vid_0438&pid_0f10&mi_02";
 // The configurator's three setup areas: meter, external and local area, 2048 bytes each.
 constexpr uint32_t kSetupAreasStart = 0x3E800;
 constexpr uint32_t kSetupAreasEnd = 0x40000;
 
-std::string FtdiListName(const FtdiDeviceInfo& device) {
-    char id[16];
-    std::snprintf(id, sizeof id, "%x", device.id);
-    return "FTDI_" + std::string(id) + "_" + device.serial;
-}
-
-// The name a device is selected by: the identifier zero-padded to eight digits.
-std::string FtdiSelectName(const FtdiDeviceInfo& device) {
-    char id[16];
-    std::snprintf(id, sizeof id, "%08x", device.id);
-    return "FTDI_" + std::string(id) + "_" + device.serial;
-}
-
 void PrintBackendError(const BackendError& error, Console& console) {
     if (!error.Empty()) {
-        console.Print(error.text);
-        console.PrintNative(error.detail + "\n");
+        console.Error(error.text);
+        console.ErrorNative(error.detail + "\n");
     }
 }
 
-enum class AdapterKind { kFtdi, kUsb };
+// A path that names something other than a regular file: reading a FIFO blocks until a writer
+// comes, a device never ends, a folder holds no records. Found before the adapter is opened.
+bool IsOtherThanRegularFile(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
 
 class ProgrammerRun {
 public:
     ProgrammerRun(const Options& options, ProgrammerBackend& backend, Console& console,
-                  const OpenFailureNote& openFailureNote)
+                  RunOutcome& outcome)
         : m_options(options),
           m_backend(backend),
           m_console(console),
-          m_openFailureNote(openFailureNote),
+          m_outcome(outcome),
           m_progress(console) {}
 
     // Discovery, opening, file check and run; the exit status.
     int Execute();
 
 private:
-    std::optional<std::string> Discover(int& status);
+    bool CheckPaths();
+    std::optional<std::string> Discover();
     bool Open(const std::string& name);
     bool CheckFile();
     bool CreateReadFile();
     void ReportFileNotWritten(const std::string& reason);
-    void StartAdapter();
+    const AdapterOps& StartAdapter();
     int Program();
     int ReadToFile();
     int Abort();
-    void CloseAdapter();
+    int End(int status);
     void EndWithIgnoredKeys();
-    void ReportNoAccess();
+    bool Writing() const { return m_options.program && !m_options.verifyOnly; }
 
     const Options& m_options;
     ProgrammerBackend& m_backend;
     Console& m_console;
-    const OpenFailureNote& m_openFailureNote;
+    RunOutcome& m_outcome;
     ProgressBar m_progress;
-    AdapterKind m_kind = AdapterKind::kFtdi;
-    const AdapterOps* m_ops = nullptr;
-    RecordImage m_image;  // the file as checked; the passes read only this
-    uint32_t m_total = 0;
+    RecordImage m_image;       // the file as checked; the passes read only this
     ReplacingFile m_readFile;  // -r, -rs: made before the target is touched
+    std::optional<AdapterSession> m_session;
 };
 
 void ProgrammerRun::EndWithIgnoredKeys() {
     if (m_options.program || m_options.read) {
-        m_console.Print(msg::kOtherKeysIgnored);
+        m_console.Error(msg::kOtherKeysIgnored);
     }
 }
 
-std::optional<std::string> ProgrammerRun::Discover(int& status) {
-    status = kFailure;
+bool ProgrammerRun::CheckPaths() {
+    if (m_options.program && IsOtherThanRegularFile(m_options.fileName)) {
+        m_console.Error(msg::kCannotOpenFile);
+        m_console.ErrorNative("\"" + m_options.fileName + "\": ");
+        m_console.Error(msg::kNotRegularFile);
+        m_console.ErrorNative("\n");
+        return false;
+    }
+    if (m_options.read && IsOtherThanRegularFile(m_options.readFileName)) {
+        m_console.Error(msg::kCannotWriteFile);
+        m_console.ErrorNative("\"" + m_options.readFileName + "\": ");
+        m_console.Error(msg::kNotRegularFile);
+        m_console.ErrorNative("\n");
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ProgrammerRun::Discover() {
     const bool list = m_options.list;
     if (list) {
         m_console.Print(msg::kListHeader);
         m_console.Print(msg::kDashLine);
     }
-    for (const UsbInterfaceInfo& usb : m_backend.ListUsbInterfaces()) {
-        if (list) {
-            m_console.PrintNative("\"" + usb.path + "\" - ");
-            m_console.PrintNative(usb.revision.empty() ? "unknown" : usb.revision);
-            m_console.PrintNative("\r\n");
-        } else if (usb.path.find(kUsbProgrammerFilter) != std::string::npos) {
-            return usb.path;
+    for (const auto& driver : m_backend.Drivers()) {
+        std::vector<ListedAdapter> adapters;
+        // A list that cannot be fetched counts as an empty one.
+        if (!driver->List(adapters)) {
+            adapters.clear();
         }
-    }
-    std::vector<FtdiDeviceInfo> devices;
-    // A list that cannot be fetched counts as an empty one.
-    if (!m_backend.ListFtdiDevices(devices)) {
-        devices.clear();
+        for (const ListedAdapter& adapter : adapters) {
+            if (list) {
+                m_console.PrintNative(adapter.line + "\r\n");
+            } else if (!adapter.name.empty()) {
+                try {
+                    return std::string(adapter.name);
+                } catch (const std::bad_alloc&) {
+                    m_console.Error(msg::kNameMemory);
+                    return std::nullopt;
+                }
+            }
+        }
     }
     if (list) {
-        for (const FtdiDeviceInfo& device : devices) {
-            m_console.PrintNative(FtdiListName(device) + "\r\n");
-        }
         m_console.Print(msg::kDashLine);
-        EndWithIgnoredKeys();
-        return std::nullopt;
+    } else {
+        m_console.Error(msg::kNoProgrammer);
     }
-    if (!devices.empty()) {
-        try {
-            return FtdiSelectName(devices.front());
-        } catch (const std::bad_alloc&) {
-            m_console.Print(msg::kNameMemory);
-            return std::nullopt;
-        }
-    }
-    m_console.Print(msg::kNoProgrammer);
     EndWithIgnoredKeys();
     return std::nullopt;
-}
-
-void ProgrammerRun::ReportNoAccess() {
-    m_console.Print(msg::kNoAccess);
-    if (m_openFailureNote) {
-        const std::string note = m_openFailureNote(m_backend);
-        if (!note.empty()) {
-            m_console.Print(note);
-        }
-    }
 }
 
 bool ProgrammerRun::Open(const std::string& name) {
     m_console.Print(msg::kUsingProgrammer);
     m_console.PrintNative(name + "\r\n");
-    if (const std::optional<int> index = m_backend.DirectFtdiIndex(name)) {
-        m_kind = AdapterKind::kFtdi;
-        if (!m_backend.OpenFtdi(*index)) {
-            ReportNoAccess();
-            return false;
+    AdapterDriver* driver = nullptr;
+    for (const auto& candidate : m_backend.Drivers()) {
+        if (candidate->Takes(name)) {
+            driver = candidate.get();
+            break;
         }
-        return true;
     }
-    if (name.starts_with("FTDI")) {
-        m_kind = AdapterKind::kFtdi;
-        std::vector<FtdiDeviceInfo> devices;
-        int index = -1;
-        if (m_backend.ListFtdiDevices(devices)) {
-            for (std::size_t i = 0; i < devices.size(); ++i) {
-                if (FtdiSelectName(devices[i]) == name) {
-                    index = static_cast<int>(i);
-                    break;
-                }
-            }
-        }
-        if (index < 0) {
-            m_console.Print(msg::kNotConnected);
-            return false;
-        }
-        if (!m_backend.OpenFtdi(index)) {
-            ReportNoAccess();
-            return false;
-        }
-        return true;
+    OpenFailure failure;
+    std::unique_ptr<Adapter> adapter;
+    if (driver == nullptr) {
+        failure.notConnected = true;
+    } else {
+        OpenRequest request;
+        request.name = name;
+        request.changesFlash = m_options.ChangesFlash();
+        request.flashKiB = m_options.flashKiB;
+        request.outputFile = m_options.read ? m_options.readFileName : std::string();
+        adapter = driver->Open(request, failure);
     }
-    m_kind = AdapterKind::kUsb;
-    if (!m_backend.OpenUsb(name)) {
-        ReportNoAccess();
+    if (adapter == nullptr) {
+        if (failure.notConnected) {
+            m_console.Error(msg::kNotConnected);
+        } else {
+            m_console.Error(msg::kNoAccess);
+        }
+        if (!failure.why.text.empty()) {
+            m_console.Error(failure.why.text);
+        }
+        if (!failure.why.detail.empty()) {
+            m_console.ErrorNative(failure.why.detail + "\n");
+        }
         return false;
     }
-    m_console.Printf(msg::kFirmwareVersion.c_str(), m_backend.UsbVersionText().c_str());
+    m_outcome.adapterName = name;
+    m_session.emplace(std::move(adapter));
+    if (const std::optional<std::string> version = m_session->Held().FirmwareVersion()) {
+        m_console.Printf(msg::kFirmwareVersion.c_str(), version->c_str());
+    }
     return true;
 }
 
 bool ProgrammerRun::CheckFile() {
     const uint64_t flashBytes = uint64_t{m_options.flashKiB} * 1024;
     const FileCheckResult result = CheckRecordFile(m_options.fileName, flashBytes, m_image);
-    m_total = result.total;
+    m_outcome.dataBytes = result.total;
     switch (result.check) {
         case FileCheck::kOk:
-            return true;
+        case FileCheck::kInterrupted:
+            return true;  // an interruption is reported by the run
         case FileCheck::kCannotOpen:
-            m_console.Print(msg::kCannotOpenFile);
+            m_console.Error(msg::kCannotOpenFile);
+            m_console.ErrorNative("\"" + m_options.fileName + "\": ");
+            if (result.openError != 0) {
+                m_console.ErrorNative(std::string(std::strerror(result.openError)) + "\n");
+            } else {
+                m_console.Error(msg::kNotRegularFile);
+                m_console.ErrorNative("\n");
+            }
             return false;
         case FileCheck::kMalformed:
-            m_console.Print(msg::kBadFormatHead);
-            m_console.PrintNative(m_options.fileName);
-            m_console.Print(msg::kBadFormatTail);
+            m_console.Error(msg::kBadFormatHead);
+            m_console.ErrorNative(m_options.fileName);
+            m_console.Error(msg::kBadFormatTail);
+            m_console.Error(msg::kLineEnd);
+            PrintLineProblem(result.line, result.problem, m_console);
             return false;
         case FileCheck::kS1S2Data:
-            m_console.Print(msg::kS1S2Data);
+            m_console.Error(msg::kS1S2Data);
             return false;
         case FileCheck::kNoData:
-            m_console.Print(msg::kNoData);
+            m_console.Error(msg::kNoData);
             return false;
         case FileCheck::kOutsideFlash:
-            m_console.Printf(msg::kOutsideFlash.c_str(), result.address, m_options.flashKiB);
+            m_console.Errorf(msg::kOutsideFlash.c_str(), result.address, m_options.flashKiB);
+            return false;
+        case FileCheck::kDuplicate:
+            m_console.Errorf(msg::kDuplicateAddress.c_str(), result.address, result.line,
+                             result.laterLine);
             return false;
     }
     return false;
 }
 
 void ProgrammerRun::ReportFileNotWritten(const std::string& reason) {
-    m_console.Print(msg::kCannotWriteFile);
-    m_console.PrintNative("\"" + m_options.readFileName + "\": " + reason + "\n");
+    m_console.Error(msg::kCannotWriteFile);
+    m_console.ErrorNative("\"" + m_options.readFileName + "\": " + reason + "\n");
 }
 
 // A file that cannot be written is found before the flash is read.
@@ -234,30 +245,38 @@ bool ProgrammerRun::CreateReadFile() {
     return true;
 }
 
-void ProgrammerRun::CloseAdapter() {
-    if (m_kind == AdapterKind::kFtdi) {
-        m_backend.CloseFtdi();
-    } else {
-        m_backend.UsbEnable(false);
-        m_backend.CloseUsb();
-    }
-}
-
+// Leave, close the adapter, end the line: every failure inside the run, and a signal, end here.
 int ProgrammerRun::Abort() {
-    m_ops->Leave();
-    CloseAdapter();
-    m_console.Print(msg::kLineEnd);
+    BackendError error;
+    const bool kept = m_session->Release(error);
+    m_console.Error(msg::kLineEnd);
+    if (!kept) {
+        PrintBackendError(error, m_console);
+    }
     return kFailure;
 }
 
-void ProgrammerRun::StartAdapter() {
-    if (m_kind == AdapterKind::kFtdi) {
-        m_backend.SetupFtdi();
-        m_ops = &m_backend.FtdiOps();
-    } else {
-        m_backend.UsbEnable(true);
-        m_ops = &m_backend.UsbOps();
+// Every way out of Execute() once it began: the adapter still held is released, and a run that
+// a signal stopped says so and what the flash now holds.
+int ProgrammerRun::End(int status) {
+    if (m_session) {
+        BackendError error;
+        if (!m_session->Release(error)) {
+            PrintBackendError(error, m_console);
+            status = kFailure;
+        }
     }
+    // A signal after the last operation finds nothing left to stop: the run is complete.
+    if (Interrupted() && status != kSuccess) {
+        m_outcome.signal = InterruptingSignal();
+        ReportInterruption(m_options, m_outcome, m_console);
+    }
+    return status;
+}
+
+const AdapterOps& ProgrammerRun::StartAdapter() {
+    m_outcome.targetTouched = true;
+    return m_session->Start();
 }
 
 // Reads the flash, or its setup areas, into the file. Nothing is written to the target: no
@@ -265,33 +284,43 @@ void ProgrammerRun::StartAdapter() {
 // after Enter is the connection check: a target that is not there answers 0xFF, which would
 // otherwise be read as erased flash.
 int ProgrammerRun::ReadToFile() {
-    StartAdapter();
-    const AdapterOps& ops = *m_ops;
+    if (Interrupted()) {
+        return kFailure;
+    }
+    const AdapterOps& ops = StartAdapter();
     const uint32_t start = m_options.readSetupOnly ? kSetupAreasStart : 0;
     const uint32_t end = m_options.readSetupOnly ? kSetupAreasEnd : m_options.flashKiB * 1024;
     std::vector<uint8_t> contents(end - start);
     uint8_t status = 0;
 
-    ops.Enter();
+    m_session->Enter();
     if (ops.ReadStatus(&status) != 0) {
-        m_console.Print(msg::kCheckConnection);
+        m_console.Error(msg::kCheckConnection);
+        return Abort();
+    }
+    if (Interrupted()) {
         return Abort();
     }
     Clock& time = CurrentClock();
     const uint32_t started = time.TickCount();
+    m_outcome.passes.push_back("read");
     m_console.Printf(msg::kReading.c_str(), static_cast<int>(contents.size()), start);
     m_progress.Start(kProgressCells, static_cast<uint32_t>(contents.size()));
-    const uint32_t longestRead =
-        m_kind == AdapterKind::kFtdi ? m_backend.FtdiLongestRead() : m_backend.UsbLongestRead();
-    if (ReadFlash(ops, start, contents.data(), static_cast<uint32_t>(contents.size()), longestRead,
-                  m_progress, m_console) != 0) {
+    const int read = ReadFlash(ops, start, contents.data(), static_cast<uint32_t>(contents.size()),
+                               m_session->Held().LongestRead(), m_progress, m_console);
+    if (read == kPassInterrupted) {
+        m_console.Error(msg::kLineEnd);
+    }
+    if (read != 0) {
         return Abort();
     }
     m_console.Print(msg::kPassOk);
     m_console.Printf(msg::kPassTime.c_str(), static_cast<int>(time.TickCount() - started));
-    ops.Leave();
-    CloseAdapter();
-
+    BackendError error;
+    if (!m_session->Release(error)) {
+        PrintBackendError(error, m_console);
+        return kFailure;
+    }
     std::string reason;
     if (!m_readFile.Commit(FormatSRecordFile(start, contents,
                                              m_options.readSetupOnly ? "brivel -rs" : "brivel -r"),
@@ -306,51 +335,83 @@ int ProgrammerRun::ReadToFile() {
 }
 
 int ProgrammerRun::Program() {
-    StartAdapter();
-    const AdapterOps& ops = *m_ops;
-    const bool writing = m_options.program && !m_options.verifyOnly;
+    if (Interrupted()) {
+        return kFailure;
+    }
+    const AdapterOps& ops = StartAdapter();
+    const bool writing = Writing();
+    FlashChanges& changes = m_outcome.flash;
     uint8_t status = 0;
+    // After each operation: a signal ends the run before the next one begins.
+    const auto stop = [this] {
+        if (!Interrupted()) {
+            return false;
+        }
+        m_console.Error(msg::kLineEnd);
+        return true;
+    };
 
-    ops.Enter();
+    m_session->Enter();
     ops.ReadStatus(&status);
     const ClockSetting clock = ComputeClockRegister(m_options.fsysMHz, m_console);
     ops.ReadStatus(&status);
+    if (stop()) {
+        return Abort();
+    }
     if (ops.WriteConfig(clock.clockRegister, &status) != 0) {
-        m_console.Print(msg::kCheckConnection);
+        m_console.Error(msg::kCheckConnection);
+        return Abort();
+    }
+    if (stop()) {
         return Abort();
     }
 
     if (m_options.bulkErase && !m_options.verifyOnly) {
+        m_outcome.passes.push_back("bulk-erase");
         m_console.Print(msg::kBulkErasing);
         if (ops.BulkErase(kEzBulkEraseTimeoutMs) != 0) {
-            m_console.Print(msg::kBulkEraseFailed);
+            m_console.Error(msg::kBulkEraseFailed);
+            return Abort();
+        }
+        changes.bulkErased = true;
+        if (stop()) {
             return Abort();
         }
         if (ops.WriteConfig(clock.clockRegister, &status) != 0) {
-            m_console.Print(msg::kCheckConnection);
+            m_console.Error(msg::kCheckConnection);
             return Abort();
         }
         m_console.Print(msg::kOk);
     } else if (writing) {
-        const int erased = EraseSectors(ops, m_image, m_console);
+        m_outcome.passes.push_back("erase");
+        const int erased = EraseSectors(ops, m_image, m_console, &changes);
+        if (erased == kPassInterrupted) {
+            m_console.Error(msg::kLineEnd);
+            return Abort();
+        }
         if (erased != 0) {
-            m_console.Printf(msg::kSectorEraseFailed.c_str(), erased);
+            m_console.Errorf(msg::kSectorEraseFailed.c_str(), erased);
             return Abort();
         }
         ops.WriteEnable();
         if (ops.ReadStatus(&status) != 0 || (status & kEzStatusConfigLoaded) == 0) {
-            m_console.Print(msg::kCheckConnection);
+            m_console.Error(msg::kCheckConnection);
             return Abort();
         }
+    }
+    if (stop()) {
+        return Abort();
     }
 
     Clock& time = CurrentClock();
     uint32_t started = time.TickCount();
     if (writing) {
-        m_console.Printf(msg::kProgramming.c_str(), static_cast<int>(m_total));
-        m_progress.Start(kProgressCells, m_total);
-        if (TransferImage(ops, m_image, false, m_progress, m_console) != 0) {
-            m_console.Print(msg::kLineEnd);
+        m_outcome.passes.push_back("program");
+        m_console.Printf(msg::kProgramming.c_str(), static_cast<int>(m_outcome.dataBytes));
+        m_progress.Start(kProgressCells, m_outcome.dataBytes);
+        if (TransferImage(ops, m_image, false, m_progress, m_console, &changes.programmedBytes) !=
+            0) {
+            m_console.Error(msg::kLineEnd);
             return Abort();
         }
         m_console.Print(msg::kPassOk);
@@ -359,85 +420,92 @@ int ProgrammerRun::Program() {
 
     started = time.TickCount();
     if (m_options.program && m_options.verify) {
-        m_console.Printf(msg::kVerifying.c_str(), static_cast<int>(m_total));
-        m_progress.Start(kProgressCells, m_total);
-        if (TransferImage(ops, m_image, true, m_progress, m_console) != 0) {
+        m_outcome.passes.push_back("verify");
+        m_console.Printf(msg::kVerifying.c_str(), static_cast<int>(m_outcome.dataBytes));
+        m_progress.Start(kProgressCells, m_outcome.dataBytes);
+        const int verified =
+            TransferImage(ops, m_image, true, m_progress, m_console, &m_outcome.verifiedBytes);
+        if (verified == kPassInterrupted) {
+            m_console.Error(msg::kLineEnd);
+        }
+        if (verified != 0) {
             return Abort();
         }
         m_console.Print(msg::kPassOk);
         m_console.Printf(msg::kPassTime.c_str(), static_cast<int>(time.TickCount() - started));
     }
-
-    ops.Leave();
-    CloseAdapter();
+    BackendError error;
+    if (!m_session->Release(error)) {
+        PrintBackendError(error, m_console);
+        return kFailure;
+    }
     return kSuccess;
 }
 
 int ProgrammerRun::Execute() {
+    if (!m_options.list && !CheckPaths()) {
+        return kFailure;
+    }
     std::string name;
     if (m_options.deviceName) {
         name = *m_options.deviceName;
     } else {
-        int status = kFailure;
-        std::optional<std::string> found = Discover(status);
+        std::optional<std::string> found = Discover();
         if (!found) {
-            return status;
+            return kFailure;
         }
         name = std::move(*found);
     }
-    if (!Open(name)) {
-        return kFailure;
+    if (Interrupted() || !Open(name)) {
+        return End(kFailure);
     }
     if (m_options.read) {
-        return CreateReadFile() ? ReadToFile() : kFailure;
+        return End(CreateReadFile() ? ReadToFile() : kFailure);
     }
     if (m_options.program && !CheckFile()) {
-        return kFailure;
+        return End(kFailure);
     }
-    return Program();
+    return End(Program());
 }
 
 }  // namespace
 
 int RunProgrammer(const std::vector<std::string>& args, const BackendFactory& makeBackend,
-                  Console& console, const OpenFailureNote& openFailureNote) {
+                  Console& console, RunOutcome* outcome) {
+    const InterruptionGuard guard;
+    RunOutcome own;
+    RunOutcome& result = outcome != nullptr ? *outcome : own;
+    result = {};
+    Clock& time = CurrentClock();
+    const uint32_t started = time.TickCount();
+    console.TakeErrors();
+    const auto finish = [&](int status) {
+        result.status = status;
+        result.message = console.TakeErrors();
+        result.durationMs = time.TickCount() - started;
+        return status;
+    };
+
     Options options;
     if (const std::optional<int> status = ParseOptions(args, options, console)) {
-        return *status;
+        return finish(*status);
     }
+    result.fileName = options.read ? options.readFileName : options.fileName;
     console.Print(msg::kBanner);
+    if (options.version) {
+        return finish(kSuccess);
+    }
     if (!options.action || options.help) {
         console.Print(msg::kUsage);
-        return kSuccess;
+        return finish(kSuccess);
     }
-
-    const std::string deviceName = options.deviceName.value_or("");
-    BackendError error;
-    std::unique_ptr<ProgrammerBackend> backend = makeBackend(deviceName, error);
-    if (!backend) {
-        if (options.deviceName) {
-            console.Print(msg::kUsingProgrammer);
-            console.PrintNative(deviceName + "\r\n");
-            console.Print(msg::kNoAccess);
-        } else {
-            console.Print(msg::kNoProgrammer);
-            if (options.program || options.read) {
-                console.Print(msg::kOtherKeysIgnored);
-            }
-        }
-        PrintBackendError(error, console);
-        return kFailure;
+    std::unique_ptr<ProgrammerBackend> backend =
+        makeBackend(options.deviceName.value_or(std::string()));
+    if (backend == nullptr) {
+        backend =
+            std::make_unique<ProgrammerBackend>(std::vector<std::unique_ptr<AdapterDriver>>());
     }
-
-    int status = ProgrammerRun(options, *backend, console, openFailureNote).Execute();
-    // The simulated target writes its flash file here; a run whose result was not kept is not
-    // a success.
-    BackendError finishError;
-    if (!backend->Finish(finishError)) {
-        PrintBackendError(finishError, console);
-        status = kFailure;
-    }
-    return status;
+    return finish(ProgrammerRun(options, *backend, console, result).Execute());
 }
 
 }  // namespace brivel

@@ -6,24 +6,21 @@
 #include <vector>
 
 #include "core/backend.h"
+#include "core/run_outcome.h"
 
 namespace brivel {
 
 class Console;
 
-// Makes the backend for the device named after -P ("" when none was named). nullptr: no
-// backend could be made; error says why.
-using BackendFactory = std::function<std::unique_ptr<ProgrammerBackend>(
-    const std::string& deviceName, BackendError& error)>;
-
-// Says, in a Windows-1251 line, why the backend could not open the adapter; "" when it cannot
-// tell.
-using OpenFailureNote = std::function<std::string(const ProgrammerBackend& backend)>;
+// Makes the backend for the device named after -P ("" when none was named).
+using BackendFactory =
+    std::function<std::unique_ptr<ProgrammerBackend>(const std::string& deviceName)>;
 
 // The whole program after start-up: options, banner, discovery, opening, file check and the
-// programming run. Returns the exit status: 0 after a completed run or the usage text, -1
-// after any failure.
+// programming run, with Ctrl-C and the termination signals ending the run through its failure
+// path. Returns the exit status: 0 after a completed run or the usage text, -1 after any
+// failure or a signal. outcome, when given, receives what the run did.
 int RunProgrammer(const std::vector<std::string>& args, const BackendFactory& makeBackend,
-                  Console& console, const OpenFailureNote& openFailureNote = {});
+                  Console& console, RunOutcome* outcome = nullptr);
 
 }  // namespace brivel

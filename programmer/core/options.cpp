@@ -15,9 +15,31 @@ namespace {
 constexpr int kFailure = -1;
 
 void PrintUnknownParameter(const std::string& arg, Console& console) {
-    console.Print(msg::kUnknownParameterHead);
-    console.PrintNative(arg);
-    console.Print(msg::kQuoteEnd);
+    console.Error(msg::kUnknownParameterHead);
+    console.ErrorNative(arg);
+    console.Error(msg::kQuoteEnd);
+}
+
+// An option letter with characters after it that it does not take: -blank-check is not -b,
+// -vO not -vo, -wfile not -w file. Run as typed they would erase or program what was not
+// asked for, so the argument is refused with the forms the letter takes.
+int RefuseOption(const std::string& arg, Console& console) {
+    PrintUnknownParameter(arg, console);
+    switch (arg[1]) {
+        case 'b':
+            console.Error(msg::kOptionFormB);
+            break;
+        case 'v':
+            console.Error(msg::kOptionFormV);
+            break;
+        case 'r':
+            console.Error(msg::kOptionFormR);
+            break;
+        default:
+            console.Errorf(msg::kOptionFormValue.c_str(), arg[1]);
+            break;
+    }
+    return kFailure;
 }
 
 // The option letter as the user typed it: a whole UTF-8 character where the byte starts one,
@@ -63,13 +85,14 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
                                 Console& console) {
     char pending = 0;  // 't', 'f', 'w' or 'r' while their value is expected
     bool pendingSetupOnly = false;
+    std::string unknownKey;  // the first argument with an unknown option letter
     for (const std::string& arg : args) {
         if (pending == 't') {
             pending = 0;
             // "%f" in the C locale's numeric format: 25.6 becomes the float just above 25.6.
             if (std::sscanf(arg.c_str(), "%f", &options.fsysMHz) != 1 ||
                 !UsableClock(options.fsysMHz)) {
-                console.Print(msg::kUsage);
+                console.Error(msg::kUsage);
                 return kFailure;
             }
             options.action = true;
@@ -79,7 +102,7 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
             pending = 0;
             // Describes the part; it asks for nothing to be done.
             if (!ParseFlashKiB(arg, options.flashKiB)) {
-                console.Print(msg::kUsage);
+                console.Error(msg::kUsage);
                 return kFailure;
             }
             continue;
@@ -102,9 +125,13 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
         if (arg.empty()) {
             continue;
         }
-        // The Linux convention, answered before anything else on the line can act.
-        if (arg == "--help") {
+        // The Linux conventions, answered before anything else on the line can act.
+        if (arg == "--help" || arg == "-h") {
             options.help = true;
+            return std::nullopt;
+        }
+        if (arg == "--version") {
+            options.version = true;
             return std::nullopt;
         }
         if (arg.size() < 2 || arg[0] != '-' || static_cast<unsigned char>(arg[1]) == 0xFF) {
@@ -122,41 +149,56 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
                 options.action = true;
                 break;
             case 'b':
+                if (arg.size() != 2) {
+                    return RefuseOption(arg, console);
+                }
                 options.bulkErase = true;
                 options.action = true;
                 break;
             case 'v':
-                options.verify = true;
-                options.action = true;
-                if (arg.size() > 2 && arg[2] == 'o') {
-                    options.verifyOnly = true;
+                if (arg != "-v" && arg != "-vo") {
+                    return RefuseOption(arg, console);
                 }
+                options.verify = true;
+                options.verifyOnly = options.verifyOnly || arg.size() == 3;
+                options.action = true;
                 break;
             case 't':
             case 'f':
             case 'w':
+                if (arg.size() != 2) {
+                    return RefuseOption(arg, console);
+                }
                 pending = arg[1];
                 break;
             case 'r':
-                // Only "-r" and "-rs": a letter more could be a typo that reads the wrong range.
                 if (arg != "-r" && arg != "-rs") {
-                    PrintUnknownParameter(arg, console);
-                    return kFailure;
+                    return RefuseOption(arg, console);
                 }
                 pending = 'r';
                 pendingSetupOnly = arg.size() == 3;
                 break;
             default:
-                console.Print(msg::kUnknownKeyHead);
-                console.PrintNative(KeyCharacter(arg));
-                console.Print(msg::kQuoteEnd);
+                console.Error(msg::kUnknownKeyHead);
+                console.ErrorNative(KeyCharacter(arg));
+                console.Error(msg::kQuoteEnd);
+                if (unknownKey.empty()) {
+                    unknownKey = arg;
+                }
                 break;
         }
+    }
+    // A key that means nothing here may be a typo of one that would have changed the run.
+    if (!unknownKey.empty() && options.action) {
+        console.Error(msg::kRunRefusedHead);
+        console.ErrorNative(unknownKey);
+        console.Error(msg::kRunRefusedTail);
+        return kFailure;
     }
     // Reading writes nothing to the flash; a run that also erases, programs or compares would
     // leave it unclear which contents the file holds, so the two are never mixed.
     if (options.read && (options.program || options.verify || options.bulkErase)) {
-        console.Print(msg::kReadCombined);
+        console.Error(msg::kReadCombined);
         return kFailure;
     }
     return std::nullopt;

@@ -25,12 +25,18 @@ struct Options {
     float fsysMHz = 8.0f;                  // -t value
     uint32_t flashKiB = kDefaultFlashKiB;  // -f value: the part's flash, which the file must fit
     bool action = false;                   // anything to do at all
-    bool help = false;                     // --help: banner and usage, nothing else
+    bool help = false;                     // -h, --help: banner and usage, nothing else
+    bool version = false;                  // --version: the banner, nothing else
+
+    // Whether the run may erase or program.
+    bool ChangesFlash() const { return (program || bulkErase) && !verifyOnly; }
 };
 
 // Parses the arguments after the program name. Returns the exit status when the command line
-// ends the program before the banner (bad parameter, bad -t or -f value, -r or -rs together
-// with -w, -v, -vo or -b), else nothing. Unknown option letters are reported and skipped.
+// ends the program before the banner (bad parameter, an option letter followed by characters
+// it does not take, bad -t or -f value, -r or -rs together with -w, -v, -vo or -b, an unknown
+// option letter beside an action), else nothing. An unknown option letter on a command line
+// that asks for nothing is reported and skipped.
 std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& options,
                                 Console& console);
 

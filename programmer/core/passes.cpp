@@ -5,9 +5,11 @@
 
 #include "core/console.h"
 #include "core/ezport.h"
+#include "core/interruption.h"
 #include "core/messages.h"
 #include "core/progress_bar.h"
 #include "core/record_source.h"
+#include "core/run_outcome.h"
 
 namespace brivel {
 
@@ -21,8 +23,8 @@ bool IsBlank(const uint8_t* data, uint32_t length) {
 
 // Prints the sector, checks it and erases it unless it is blank. A sector that cannot be read
 // counts as not blank: erasing a blank sector costs a little time, skipping a written one
-// would program over old data.
-int HandleSector(const AdapterOps& ops, uint32_t address, Console& console) {
+// would program over old data. A signal during the blank check leaves the sector unerased.
+int HandleSector(const AdapterOps& ops, uint32_t address, Console& console, FlashChanges* changes) {
     const uint32_t start = address & ~kSectorMask;
     console.Printf(msg::kSectorRange.c_str(), start, start + kSectorMask);
     uint8_t sector[kEzSectorSize];
@@ -33,10 +35,16 @@ int HandleSector(const AdapterOps& ops, uint32_t address, Console& console) {
     if (blank) {
         console.Print(msg::kSectorBlank);
     } else {
+        if (Interrupted()) {
+            return kPassInterrupted;
+        }
         const int result = ops.SectorErase(address, kEzSectorEraseTimeoutMs);
         if (result != kEzOk) {
-            console.Print(msg::kSectorFailed);
+            console.Error(msg::kSectorFailed);
             return result;
+        }
+        if (changes != nullptr) {
+            changes->erasedSectors.push_back(start);
         }
     }
     console.Print(msg::kLineEnd);
@@ -45,7 +53,8 @@ int HandleSector(const AdapterOps& ops, uint32_t address, Console& console) {
 
 }  // namespace
 
-int EraseSectors(const AdapterOps& ops, RecordSource& records, Console& console) {
+int EraseSectors(const AdapterOps& ops, RecordSource& records, Console& console,
+                 FlashChanges* changes) {
     records.Rewind();
     console.Print(msg::kErasingSectors);
     bool first = true;
@@ -67,9 +76,12 @@ int EraseSectors(const AdapterOps& ops, RecordSource& records, Console& console)
         while (remaining > 0) {
             const uint32_t sector = address >> 11;
             if (first || sector != lastSector) {
+                if (Interrupted()) {
+                    return kPassInterrupted;
+                }
                 first = false;
                 lastSector = sector;
-                const int result = HandleSector(ops, address, console);
+                const int result = HandleSector(ops, address, console, changes);
                 if (result != kEzOk) {
                     return result;
                 }
@@ -85,7 +97,7 @@ int EraseSectors(const AdapterOps& ops, RecordSource& records, Console& console)
 }
 
 int TransferImage(const AdapterOps& ops, RecordSource& records, bool verify, ProgressBar& progress,
-                  Console& console) {
+                  Console& console, uint32_t* bytesDone) {
     records.Rewind();
     uint8_t block[kEzBlockSize];
     uint8_t readBack[kEzBlockSize];
@@ -148,13 +160,16 @@ int TransferImage(const AdapterOps& ops, RecordSource& records, bool verify, Pro
         // does not follow on, the empty block is not sent: a zero-length read or program frame
         // means 65536 clocks on the FTDI adapter and a malformed request on the USB one.
         if (fill > 0) {
+            if (Interrupted()) {
+                return kPassInterrupted;
+            }
             int result = 0;
             if (verify) {
                 result = ops.Read(base, readBack, fill);
                 if (result == 0) {
                     for (uint32_t i = 0; i < fill; ++i) {
                         if (readBack[i] != block[i]) {
-                            console.Printf(msg::kCompareMismatch.c_str(), base + i,
+                            console.Errorf(msg::kCompareMismatch.c_str(), base + i,
                                            static_cast<unsigned>(readBack[i]),
                                            static_cast<unsigned>(block[i]));
                             return -1;
@@ -167,10 +182,13 @@ int TransferImage(const AdapterOps& ops, RecordSource& records, bool verify, Pro
                 result = ops.PageProgram(base, block, fill, kEzPageProgramTimeoutMs);
             }
             if (result != 0) {
-                console.Printf(msg::kOperationFailed.c_str(), result, ErrorText(result));
+                console.Errorf(msg::kOperationFailed.c_str(), result, ErrorText(result));
                 return result;
             }
             done += fill;
+            if (bytesDone != nullptr) {
+                *bytesDone = done;
+            }
             progress.Update(done);
         }
         if (flush) {
@@ -188,6 +206,9 @@ int ReadFlash(const AdapterOps& ops, uint32_t address, uint8_t* buffer, uint32_t
     const uint32_t block = longestRead > 0 ? longestRead : kEzBlockSize;
     uint32_t done = 0;
     while (done < length) {
+        if (Interrupted()) {
+            return kPassInterrupted;
+        }
         const uint32_t n = std::min(block, length - done);
         int result = ops.Read(address + done, buffer + done, n);
         uint8_t status = 0;
@@ -196,7 +217,7 @@ int ReadFlash(const AdapterOps& ops, uint32_t address, uint8_t* buffer, uint32_t
             result = kEzInterface;
         }
         if (result != 0) {
-            console.Printf(msg::kOperationFailed.c_str(), result, ErrorText(result));
+            console.Errorf(msg::kOperationFailed.c_str(), result, ErrorText(result));
             return result;
         }
         done += n;

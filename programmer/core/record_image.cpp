@@ -2,9 +2,9 @@
 
 namespace brivel {
 
-void RecordImage::Add(const SRecordLine& record) {
+void RecordImage::Add(const SRecordLine& record, uint32_t line) {
     const int32_t length = record.length > 0 ? record.length : 0;
-    m_records.push_back({record.type, record.address, m_bytes.size(), length});
+    m_records.push_back({record.type, record.address, m_bytes.size(), length, line});
     m_bytes.insert(m_bytes.end(), record.data, record.data + length);
 }
 
@@ -12,6 +12,16 @@ void RecordImage::Clear() {
     m_records.clear();
     m_bytes.clear();
     m_next = 0;
+}
+
+uint32_t RecordImage::LineOf(uint32_t address) const {
+    for (const Kept& kept : m_records) {
+        if (kept.type == 3 && address >= kept.address &&
+            uint64_t{address} < uint64_t{kept.address} + static_cast<uint64_t>(kept.length)) {
+            return kept.line;
+        }
+    }
+    return 0;
 }
 
 int RecordImage::Rewind() {

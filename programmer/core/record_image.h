@@ -14,8 +14,11 @@ namespace brivel {
 // and 256 KiB here.
 class RecordImage : public RecordSource {
 public:
-    void Add(const SRecordLine& record);
+    // line: where the record stands in the file, from 1.
+    void Add(const SRecordLine& record, uint32_t line = 0);
     void Clear();
+    // The line of the first kept S3 record that gives address; 0 when none does.
+    uint32_t LineOf(uint32_t address) const;
 
     int Rewind() override;
     // kReaderRecord for each kept record, then kReaderEnd.
@@ -27,6 +30,7 @@ private:
         uint32_t address;
         std::size_t offset;  // of the data in m_bytes
         int32_t length;
+        uint32_t line;
     };
     std::vector<Kept> m_records;
     std::vector<uint8_t> m_bytes;

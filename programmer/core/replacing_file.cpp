@@ -53,6 +53,7 @@ bool ReplacingFile::Create(const std::string& path, std::string& reason) {
         m_temp.clear();
         return false;
     }
+    m_mark.Set(m_temp);
     return true;
 }
 
@@ -78,6 +79,7 @@ bool ReplacingFile::Commit(std::string_view bytes, std::string& reason) {
         return false;
     }
     m_temp.clear();
+    m_mark.Clear();
     return true;
 }
 
@@ -90,6 +92,7 @@ void ReplacingFile::Discard() {
         ::unlink(m_temp.c_str());
         m_temp.clear();
     }
+    m_mark.Clear();
 }
 
 }  // namespace brivel

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/interruption.h"
+
 namespace brivel {
 
 // A file that is written whole or not at all: Create makes a temporary file in the target's
@@ -27,6 +29,7 @@ private:
     std::string m_path;
     std::string m_temp;
     int m_fd = -1;
+    TemporaryFileMark m_mark;  // a second Ctrl-C removes the temporary file too
 };
 
 }  // namespace brivel

@@ -1,6 +1,10 @@
 #include "core/srecord_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace brivel {
 
@@ -51,13 +55,23 @@ SRecordReader::~SRecordReader() {
 
 int SRecordReader::Open(const std::string& path) {
     Close();
-    m_file = std::fopen(path.c_str(), "rb");
-    if (m_file == nullptr) {
+    m_openError = 0;
+    // Without O_NONBLOCK a FIFO with no writer would hold the open for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_openError = errno;
         return -1;
     }
     struct stat info;
-    if (::fstat(::fileno(m_file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        Close();
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // A regular file reads the same with or without O_NONBLOCK.
+    m_file = ::fdopen(fd, "rb");
+    if (m_file == nullptr) {
+        m_openError = errno;
+        ::close(fd);
         return -1;
     }
     return 0;
@@ -71,6 +85,7 @@ int SRecordReader::Rewind() {
     std::fseek(m_file, 0, SEEK_SET);
     m_inputCount = 0;
     m_inputPosition = 0;
+    m_lineNumber = 0;
     return 0;
 }
 
@@ -82,6 +97,13 @@ void SRecordReader::Close() {
     m_lineLength = 0;
     m_inputCount = 0;
     m_inputPosition = 0;
+    m_lineNumber = 0;
+    m_problem = {};
+}
+
+int SRecordReader::Refuse(LineProblem::Kind kind) {
+    m_problem.kind = kind;
+    return kind == LineProblem::kTooLong ? kReaderLineTooLong : kReaderMalformed;
 }
 
 int SRecordReader::NextRecord(SRecordLine& line) {
@@ -90,6 +112,7 @@ int SRecordReader::NextRecord(SRecordLine& line) {
     }
     line.length = 0;
     line.type = -1;
+    m_problem = {};
     const int collected = CollectLine();
     if (collected != kReaderRecord) {
         return collected;
@@ -99,27 +122,35 @@ int SRecordReader::NextRecord(SRecordLine& line) {
 
 int SRecordReader::CollectLine() {
     m_lineLength = 0;
+    bool started = false;
     for (;;) {
         if (m_inputPosition == m_inputCount) {
+            errno = 0;
             m_inputCount = std::fread(m_input, 1, kInputCapacity, m_file);
             m_inputPosition = 0;
             if (m_inputCount == 0) {
                 // A read error must not pass for a clean end of the file.
                 if (std::ferror(m_file) != 0) {
-                    return kReaderMalformed;
+                    m_problem.error = errno != 0 ? errno : EIO;
+                    m_lineNumber += started ? 0 : 1;
+                    return Refuse(LineProblem::kUnreadable);
                 }
-                if (m_lineLength == 0) {
+                if (!started) {
                     return kReaderEnd;
                 }
                 break;  // last line without a line end
             }
+        }
+        if (!started) {
+            started = true;
+            ++m_lineNumber;
         }
         const uint8_t c = m_input[m_inputPosition++];
         if (c == '\n') {
             break;
         }
         if (m_lineLength == kLineCapacity) {
-            return kReaderLineTooLong;
+            return Refuse(LineProblem::kTooLong);
         }
         m_line[m_lineLength++] = c;
     }
@@ -127,7 +158,7 @@ int SRecordReader::CollectLine() {
         --m_lineLength;
     }
     if (m_lineLength > kMaxLineCharacters) {
-        return kReaderLineTooLong;
+        return Refuse(LineProblem::kTooLong);
     }
     return kReaderRecord;
 }
@@ -137,33 +168,49 @@ int SRecordReader::DecodeLine(SRecordLine& line) {
     if (n == 0) {
         return kReaderSkip;
     }
-    if (n < 4 || n % 2 != 0) {
-        return kReaderMalformed;
+    if (n < 4) {
+        return Refuse(LineProblem::kTooShort);
+    }
+    if (n % 2 != 0) {
+        return Refuse(LineProblem::kOddDigits);
     }
     if (m_line[0] != 'S' && m_line[0] != ':') {
-        return kReaderMalformed;
+        return Refuse(LineProblem::kNoStart);
     }
     const int32_t type = m_line[1] - '0';
     line.type = type;
+    for (std::size_t at = 2; at < n; ++at) {
+        if (HexDigit(m_line[at]) < 0) {
+            m_problem.position = static_cast<uint32_t>(at + 1);
+            return Refuse(LineProblem::kNotHex);
+        }
+    }
     const int count = HexByte(m_line + 2);
     // The count field is not compared with the line: the byte count follows from the length.
     const std::size_t byteCount = (n - 4) / 2;
-    if (count < 0 || byteCount == 0) {
-        return kReaderMalformed;
+    if (byteCount == 0) {
+        return Refuse(LineProblem::kNoBytes);
     }
     // Decoded bytes overwrite the text in place; byte i comes from characters 4 + 2i, so the
     // write never overtakes the read.
     unsigned sum = static_cast<unsigned>(count);
     for (std::size_t i = 0; i < byteCount; ++i) {
         const int value = HexByte(m_line + 4 + 2 * i);
-        if (value < 0) {
-            return kReaderMalformed;
-        }
         m_line[i] = static_cast<uint8_t>(value);
         sum += static_cast<unsigned>(value);
     }
     if ((sum & 0xFF) != 0xFF) {
-        return kReaderMalformed;
+        // A count that disagrees with the line usually means the line was cut or joined: that
+        // is the cause to name, the checksum only its symptom.
+        if (static_cast<std::size_t>(count) != byteCount) {
+            m_problem.written = static_cast<uint32_t>(count);
+            m_problem.expected = static_cast<uint32_t>(byteCount);
+            return Refuse(LineProblem::kCount);
+        }
+        const uint8_t checksum = m_line[byteCount - 1];
+        m_problem.written = checksum;
+        m_problem.expected = static_cast<uint8_t>(~(sum - checksum));
+        return Refuse(LineProblem::kChecksum);
     }
     const std::size_t payload = byteCount - 1;  // without the checksum
     const int addressBytes = AddressBytes(type);
@@ -171,7 +218,8 @@ int SRecordReader::DecodeLine(SRecordLine& line) {
         return kReaderSkip;
     }
     if (payload < static_cast<std::size_t>(addressBytes)) {
-        return kReaderMalformed;
+        m_problem.type = static_cast<char>('0' + type);
+        return Refuse(LineProblem::kShortAddress);
     }
     uint32_t address = 0;
     for (int i = 0; i < addressBytes; ++i) {

@@ -8,6 +8,29 @@
 
 namespace brivel {
 
+// What is wrong with the last line the reader refused (kReaderLineTooLong, kReaderMalformed).
+struct LineProblem {
+    enum Kind {
+        kNone,
+        kTooLong,
+        kTooShort,      // fewer than four characters
+        kOddDigits,     // an odd number of characters after the type
+        kNoStart,       // neither 'S' nor ':' first
+        kNotHex,        // a character that is not an upper-case hexadecimal digit
+        kNoBytes,       // nothing after the count field
+        kCount,         // the checksum fails and the count field disagrees with the line
+        kChecksum,      // the checksum fails
+        kShortAddress,  // fewer bytes than the record type's address
+        kUnreadable,    // the file could not be read
+    };
+    Kind kind = kNone;
+    uint32_t position = 0;  // kNotHex: the character's position in the line, from 1
+    uint32_t written = 0;   // kCount: the count field; kChecksum: the checksum in the line
+    uint32_t expected = 0;  // kCount: the bytes the line holds; kChecksum: the right checksum
+    char type = 0;          // kShortAddress: the record type's character
+    int error = 0;          // kUnreadable: the system's error number
+};
+
 // Reads an S-record file one record at a time without keeping an image. Lines end with LF or CR LF;
 // a last line without a line end is read too. Lines may begin with ':' in place of 'S' (the
 // configurator's setup files do).
@@ -18,11 +41,19 @@ public:
     SRecordReader(const SRecordReader&) = delete;
     SRecordReader& operator=(const SRecordReader&) = delete;
 
-    // 0, or -1 if the file cannot be opened or is a folder (which fopen opens on Linux).
+    // 0, or -1 if the file cannot be opened or is not a regular file: a folder (which fopen
+    // opens on Linux), a FIFO or a device, which it refuses without waiting for a writer.
     int Open(const std::string& path);
+    // Why the last Open failed: the system's error number, or 0 for a file that is not a
+    // regular one.
+    int OpenError() const { return m_openError; }
     int Rewind() override;                       // 1 if no file is open, else 0
     int NextRecord(SRecordLine& line) override;  // a ReaderResult
     void Close();
+
+    // The line of the last record handed out or refused, from 1.
+    uint32_t LineNumber() const { return m_lineNumber; }
+    const LineProblem& Problem() const { return m_problem; }
 
 private:
     // 514 characters is the longest valid record (count 0xFF); the buffer also holds the CR.
@@ -32,6 +63,7 @@ private:
 
     int CollectLine();  // kReaderRecord when a line is in m_line, else the result to return
     int DecodeLine(SRecordLine& line);
+    int Refuse(LineProblem::Kind kind);
 
     std::FILE* m_file = nullptr;
     uint8_t m_line[kLineCapacity] = {};
@@ -39,6 +71,9 @@ private:
     uint8_t m_input[kInputCapacity] = {};
     std::size_t m_inputCount = 0;
     std::size_t m_inputPosition = 0;
+    uint32_t m_lineNumber = 0;
+    LineProblem m_problem;
+    int m_openError = 0;
 };
 
 }  // namespace brivel

@@ -1,74 +1,23 @@
 // The quillon program run as a user runs it: from the repository's root, on the example site.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cli/tests/quillon_program.h"
 #include "settings/testing/temp_folder.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Outcome;
+using testing::QuillonProgram;
+using testing::Quoted;
 using testing::ReadBytes;
-using testing::TempFolder;
 using testing::WriteBytes;
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class QuillonProgram : public ::testing::Test {
-protected:
-    // Runs quillon with the arguments in the repository's root under the locale; envOptions
-    // go to env before the locale.
-    Outcome Run(const std::vector<std::string>& args, const std::string& locale = "C.UTF-8",
-                const std::string& envOptions = "") {
-        std::string command = "cd ";
-        command.append(Quoted(QB_SOURCE_DIR)).append(" && env ").append(envOptions);
-        command.append(" LC_ALL=").append(locale).append(" ").append(Quoted(QB_QUILLON));
-        for (const std::string& arg : args) {
-            command.append(" ").append(Quoted(arg));
-        }
-        command.append(" >").append(Quoted((m_folder / "stdout").string()));
-        command.append(" 2>").append(Quoted((m_folder / "stderr").string()));
-        Outcome outcome;
-        const int raw = std::system(command.c_str());
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        outcome.out = ReadBytes(m_folder / "stdout");
-        outcome.err = ReadBytes(m_folder / "stderr");
-        fs::remove(m_folder / "stdout");
-        fs::remove(m_folder / "stderr");
-        return outcome;
-    }
-
-    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
-
-    // The example site with one line replaced.
-    std::string SiteWith(const std::string& line, const std::string& replacement) {
-        std::string site = ReadBytes(fs::path(QB_SOURCE_DIR) / "examples" / "site.ini");
-        const size_t at = site.find(line);
-        EXPECT_NE(at, std::string::npos) << line;
-        site.replace(at, line.size(), replacement);
-        WriteBytes(m_folder / "site.ini", site);
-        return Path("site.ini");
-    }
-
-    TempFolder m_folder;
-};
 
 TEST_F(QuillonProgram, CompilesTheExampleSiteIntoAnSRecordFile) {
     const Outcome run = Run({"--load-ini", "examples/site.ini", "--save-setup", Path("loc_.s19")});
@@ -114,7 +63,8 @@ TEST_F(QuillonProgram, DumpsTheSetupFileItWroteAndFindsNoProblemEvenUnderTheCLoc
 
     const Outcome missing = Run({"--dump", Path("missing.s19")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Не удается открыть файл " + Path("missing.s19") + ".\n");
+    EXPECT_EQ(missing.err, "Не удается открыть файл " + Path("missing.s19") + ".\n" +
+                               Path("missing.s19") + ": No such file or directory\n");
 }
 
 TEST_F(QuillonProgram, RunsTheCommandsInTheirOrderAndSavesTheIniItLoaded) {
@@ -143,20 +93,36 @@ TEST_F(QuillonProgram, PrintsASetupFailureInUtf8EvenUnderTheCLocaleAndWritesNoth
     }
 }
 
-TEST_F(QuillonProgram, ReportsFilesItCannotReadOrWrite) {
+// Each message about a file is followed by a line with the path and the system's reason.
+TEST_F(QuillonProgram, ReportsFilesItCannotReadOrWriteWithThePathAndTheReason) {
     Outcome run = Run({"--load-ini", Path("missing.ini")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Не удалось загрузить настройки.\n");
+    EXPECT_EQ(run.err, "Не удалось загрузить настройки.\n" + Path("missing.ini") +
+                           ": No such file or directory\n");
 
     const std::string nowhere = Path("нет/loc_.s19");
     run = Run({"--load-ini", "examples/site.ini", "--save-setup", nowhere});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Не удается открыть файл " + nowhere + ".\n");
+    EXPECT_EQ(run.err, "Не удается открыть файл " + nowhere + ".\n" + nowhere +
+                           ": No such file or directory\n");
 
     run = Run({"--save-ini", Path("нет/site.ini")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Не удалось сохранить настройки.\n");
+    EXPECT_EQ(run.err, "Не удалось сохранить настройки.\n" + Path("нет/site.ini") +
+                           ": No such file or directory\n");
     EXPECT_EQ(m_folder.Names(), std::vector<std::string>{});
+}
+
+// A relative schedule name is read from the folder quillon runs in, which the detail names.
+TEST_F(QuillonProgram, NamesTheFolderARelativeScheduleNameIsTakenFrom) {
+    const Outcome run = Run({"--load-ini", "examples/site.ini", "--set",
+                             "TIME_TABLE=examples/missing.bin", "--save-setup", Path("a.s19")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "Не удается открыть файл с таблицей расписания.\n"
+              "examples/missing.bin: No such file or directory (относительное имя считается от "
+              "папки, в которой запущен quillon: " +
+                  fs::canonical(QB_SOURCE_DIR).string() + ")\n");
 }
 
 TEST_F(QuillonProgram, LoadsItsSetupFileBackAndWritesTheSameBytes) {
@@ -193,7 +159,10 @@ TEST_F(QuillonProgram, WithoutAScheduleFileSaysSoAndLeavesTimeTableEmpty) {
     // Save Setup then needs a schedule file, as for any tree without one.
     run = Run({"--load-setup", Path("a.s19"), "--save-setup", Path("b.s19")});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.ends_with("Не удается открыть файл с таблицей расписания.\n")) << run.err;
+    EXPECT_TRUE(
+        run.err.ends_with("Не удается открыть файл с таблицей расписания.\n"
+                          "файл таблицы расписания не задан: TIME_TABLE пуст\n"))
+        << run.err;
     EXPECT_FALSE(fs::exists(m_folder / "b.s19"));
 }
 
@@ -217,7 +186,8 @@ TEST_F(QuillonProgram, RefusesADamagedSetupFileWithItsProblemsAndWritesNothing) 
 
     const Outcome missing = Run({"--load-setup", Path("missing.s19")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Не удается открыть файл " + Path("missing.s19") + ".\n");
+    EXPECT_EQ(missing.err, "Не удается открыть файл " + Path("missing.s19") + ".\n" +
+                               Path("missing.s19") + ": No such file or directory\n");
 }
 
 TEST_F(QuillonProgram, SetsSettingsAsIniLinesAfterTheLoads) {
@@ -267,6 +237,13 @@ TEST_F(QuillonProgram, RefusesBadArgumentsWithTheUsage) {
         {"--set", "LOC_GID=1\n2"},
         {"--save-schedule", "s.bin"},
         {"--load-setup", "a.s19", "--load-setup", "b.s19"},
+        {"--set", "LOC_MAIN_CHAN_SYS=日本"},  // Windows-1251 has no such letters
+        {"--batch", "units.csv"},
+        {"--load-ini", "a.ini", "--out-dir", "out"},
+        {"--load-ini", "a.ini", "--batch-ini"},
+        {"--batch", "units.csv", "--out-dir", "out", "--save-setup", "a.s19"},
+        {"--diff", "a.ini"},
+        {"--diff", "a.ini", "b.s19", "--load-ini", "c.ini"},
     };
     for (const auto& args : cases) {
         std::string joined;

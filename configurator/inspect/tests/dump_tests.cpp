@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "area_bytes.h"
@@ -173,10 +175,13 @@ TEST_F(DumpTest, NamesAFileItCannotReadOnTheErrorStream) {
     const auto missing = (m_folder.Path() / "missing.s19").string();
     EXPECT_EQ(DumpSetupFile(missing, out, err), 1);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "Не удается открыть файл " + missing + ".\n");
+    EXPECT_EQ(err.str(), "Не удается открыть файл " + missing + ".\n" + missing + ": " +
+                             std::generic_category().message(ENOENT) + "\n");
     std::ostringstream out2, err2;
-    EXPECT_EQ(DumpSetupFile(m_folder.Path().string(), out2, err2), 1);
-    EXPECT_NE(err2.str(), "");
+    const std::string folder = m_folder.Path().string();
+    EXPECT_EQ(DumpSetupFile(folder, out2, err2), 1);
+    EXPECT_EQ(err2.str(), "Не удается открыть файл " + folder + ".\n" + folder + ": " +
+                              std::generic_category().message(EISDIR) + "\n");
 }
 
 // The whole text for the two-meter example, the external area of SetExternal with a 3-byte

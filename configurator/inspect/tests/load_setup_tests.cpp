@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "image/save_setup.h"
@@ -44,20 +46,24 @@ protected:
 TEST_F(LoadSetupCommand, AsksForTheFileThenWhereToSaveTheScheduleAndSetsTheTree) {
     m_dialogs.Answer(m_setup);
     m_dialogs.Answer(m_folder.Path() / "unit schedule.bin");
-    RunLoadSetupCommand(m_tree.Keys(), m_dialogs);
+    EXPECT_EQ(RunLoadSetupCommand(m_tree.Keys(), m_dialogs), m_setup);
     EXPECT_EQ(m_dialogs.Messages(), Strings{});
+    EXPECT_EQ(m_dialogs.Notes(), Strings{});
     EXPECT_EQ(m_dialogs.Questions(), (Strings{"open", "save"}));
-    // The schedule table is proposed beside the setup file, named after it.
+    // The schedule table is proposed beside the setup file, named after it, in a dialog that
+    // says what it saves.
     EXPECT_EQ(m_dialogs.LastInitialPath(), m_folder.Path() / "unit_schedule.bin");
     EXPECT_EQ(m_dialogs.LastFilters(),
               (Strings{"Schedule files (*.bin)|*.bin", "All Files (*.*)|*.*"}));
+    EXPECT_EQ(m_dialogs.LastTitle(), "Сохранить таблицу расписания из файла настройки");
+    EXPECT_EQ(m_dialogs.LastKind(), FileKind::kSchedule);
     EXPECT_EQ(ReadBytes(m_folder.Path() / "unit schedule.bin"), "\x01\x02\x03");
     EXPECT_EQ(m_tree.Text("TIME_TABLE"), (m_folder.Path() / "unit schedule.bin").string());
     EXPECT_EQ(m_tree.Text("LOC_GID"), "0x0103");
 }
 
 TEST_F(LoadSetupCommand, OpensSRecordFilesFromTheCurrentFolder) {
-    RunLoadSetupCommand(m_tree.Keys(), m_dialogs);
+    EXPECT_EQ(RunLoadSetupCommand(m_tree.Keys(), m_dialogs), std::nullopt);
     EXPECT_EQ(m_dialogs.Questions(), Strings{"open"});
     EXPECT_EQ(m_dialogs.LastInitialPath(), std::filesystem::current_path() / "loc_.s19");
     EXPECT_EQ(m_dialogs.LastFilters(),
@@ -86,26 +92,47 @@ TEST_F(LoadSetupCommand, ShowsAtMostTwentyProblemsAndCountsTheRest) {
     EXPECT_TRUE(text.ends_with("\n  строка 3: x\n  и ещё 3")) << text;
 }
 
-TEST_F(LoadSetupCommand, ChangesNothingWhenTheScheduleDialogIsCancelledOrTheFileFails) {
-    m_dialogs.Answer(m_setup);
-    m_dialogs.Answer(std::nullopt);
-    RunLoadSetupCommand(m_tree.Keys(), m_dialogs);
-    EXPECT_EQ(m_dialogs.Messages(), Strings{});
-    EXPECT_EQ(m_tree.Text("LOC_GID"), "");
-
+TEST_F(LoadSetupCommand, ChangesNothingWhenAFileFailsAndNamesItsReason) {
     const auto nowhere = m_folder.Path() / "нет" / "schedule.bin";
     m_dialogs.Answer(m_setup);
     m_dialogs.Answer(nowhere);
-    RunLoadSetupCommand(m_tree.Keys(), m_dialogs);
+    EXPECT_EQ(RunLoadSetupCommand(m_tree.Keys(), m_dialogs), std::nullopt);
     EXPECT_EQ(m_dialogs.Messages(),
               Strings{"Не удается записать файл с таблицей расписания " + nowhere.string() + "."});
     EXPECT_EQ(m_tree.Text("LOC_GID"), "");
 
     m_dialogs.Answer(m_folder.Path() / "missing.s19");
-    RunLoadSetupCommand(m_tree.Keys(), m_dialogs);
+    EXPECT_EQ(RunLoadSetupCommand(m_tree.Keys(), m_dialogs), std::nullopt);
     EXPECT_EQ(m_dialogs.Messages().back(),
               "Не удается открыть файл " + (m_folder.Path() / "missing.s19").string() + ".");
+    EXPECT_EQ(m_dialogs.Details(),
+              (Strings{nowhere.string() + ": " + std::generic_category().message(ENOENT),
+                       (m_folder.Path() / "missing.s19").string() + ": " +
+                           std::generic_category().message(ENOENT)}));
     EXPECT_EQ(m_tree.Text("LOC_GID"), "");
+}
+
+// As the command line does without --save-schedule.
+TEST_F(LoadSetupCommand, ACancelledScheduleDialogSetsTheTreeWithoutTheTableAndSaysSo) {
+    m_tree.Set("TIME_TABLE", "old.bin");
+    m_dialogs.Answer(m_setup);
+    m_dialogs.Answer(std::nullopt);
+    EXPECT_EQ(RunLoadSetupCommand(m_tree.Keys(), m_dialogs), m_setup);
+    EXPECT_EQ(m_dialogs.Messages(), Strings{});
+    EXPECT_EQ(m_tree.Text("LOC_GID"), "0x0103");
+    EXPECT_EQ(m_tree.Text("TIME_TABLE"), "");
+    EXPECT_EQ(m_dialogs.Notes(),
+              Strings{"Таблица расписания из файла настроек (3 байт) не сохранена: TIME_TABLE "
+                      "оставлен пустым. Чтобы сохранить её, загрузите файл настроек снова и "
+                      "выберите файл для таблицы."});
+}
+
+// A dropped file or a recent one: no open dialog.
+TEST_F(LoadSetupCommand, LoadsAGivenFileWithoutAskingForIt) {
+    m_dialogs.Answer(m_folder.Path() / "schedule.bin");
+    EXPECT_EQ(RunLoadSetupCommand(m_tree.Keys(), m_dialogs, m_setup), m_setup);
+    EXPECT_EQ(m_dialogs.Questions(), Strings{"save"});
+    EXPECT_EQ(m_tree.Text("LOC_GID"), "0x0103");
 }
 
 TEST_F(LoadSetupCommand, RefusesAScheduleNameTimeTableCannotSpell) {

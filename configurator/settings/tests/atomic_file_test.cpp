@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,44 @@ TEST(WriteFileAtomically, FailsWithoutWritePermissionAndTouchesNothing) {
 
 TEST(WriteFileAtomically, RefusesAnEmptyPath) {
     EXPECT_FALSE(WriteFileAtomically(fs::path(), "x"));
+}
+
+TEST(FileReplacements, RenamesTheNewFilesOnlyWhenAllAreWrittenAndKeepsPermissions) {
+    TempFolder folder;
+    fs::create_directory(folder / "sub");
+    WriteBytes(folder / "a.s19", "old a");
+    fs::permissions(folder / "a.s19", fs::perms::owner_read | fs::perms::owner_write);
+    {
+        FileReplacements files;
+        ASSERT_TRUE(files.Add(folder / "a.s19", "new a"));
+        ASSERT_TRUE(files.Add(folder / "sub" / "b.ini", "new b"));
+        // Written beside their targets, but no target is touched before the commit.
+        EXPECT_EQ(ReadBytes(folder / "a.s19"), "old a");
+        EXPECT_EQ(folder.Names().size(), 3u);
+        EXPECT_EQ(files.Commit(), 2u);
+    }
+    EXPECT_EQ(ReadBytes(folder / "a.s19"), "new a");
+    EXPECT_EQ(fs::status(folder / "a.s19").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadBytes(folder / "sub" / "b.ini"), "new b");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.s19", "sub"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "sub"), fs::directory_iterator()), 1);
+}
+
+TEST(FileReplacements, LeavesEveryTargetAsItWasWhenOneCannotBeWrittenOrNoCommitCame) {
+    TempFolder folder;
+    WriteBytes(folder / "a.s19", "old a");
+    fs::create_directory(folder / "b.s19");
+    {
+        FileReplacements files;
+        ASSERT_TRUE(files.Add(folder / "a.s19", "new a"));
+        EXPECT_FALSE(files.Add(folder / "b.s19", "new b"));
+        EXPECT_FALSE(files.Add(folder / "missing" / "c.s19", "new c"));
+        EXPECT_EQ(files.Count(), 1u);
+    }
+    EXPECT_EQ(ReadBytes(folder / "a.s19"), "old a");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.s19", "b.s19"}));
+    EXPECT_TRUE(fs::is_empty(folder / "b.s19"));
 }
 
 }  // namespace

@@ -333,6 +333,18 @@ TEST(CSetupEntry, FindEntryWalksInPreOrderAndKeyMapKeepsTheFirstToAgree) {
     EXPECT_EQ(keys.Find("A"), a);
     EXPECT_EQ(keys.Find("B"), nullptr);
 
+    // A copy finds by its own keys, whatever becomes of the map it was copied from.
+    auto original = std::make_unique<KeyMap>(keys);
+    KeyMap copy(*original);
+    KeyMap assigned;
+    assigned = *original;
+    original.reset();
+    for (const KeyMap* map : {&copy, &assigned}) {
+        EXPECT_EQ(map->Find("DUP"), deep);
+        EXPECT_EQ(map->Find("A"), a);
+        EXPECT_EQ(map->Find("DU"), nullptr);
+    }
+
     b->SetKey("B");
     EXPECT_EQ(b->GetKey(), "B");
     EXPECT_EQ(root.FindEntry("B"), b);

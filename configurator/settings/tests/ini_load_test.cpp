@@ -1,9 +1,11 @@
 // "Load Ini-file": how each line of a file reaches the tree, and what the loader survives.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "settings/ini_file.h"
@@ -186,24 +188,34 @@ TEST(IniLoad, AFileThatCannotBeReadFailsAndChangesNothing) {
     EXPECT_EQ(testing::Snapshot(tree.Keys()), before);
 }
 
-TEST(LoadIniCommand, LoadsTheChosenFileAndShowsAFailure) {
+TEST(LoadIniCommand, LoadsTheChosenFileAndShowsAFailureWithThePathAndTheReason) {
     TempFolder folder;
     WriteBytes(folder / "site.ini", "[LOC_SETUP]\r\nLOC_GID=0x0102\r\n");
+    std::filesystem::create_directory(folder / "folder.ini");
     TreeFixture tree;
     ScriptedDialogs dialogs;
     dialogs.Answer(std::nullopt);
     dialogs.Answer(folder / "missing.ini");
+    dialogs.Answer(folder / "folder.ini");
     dialogs.Answer(folder / "site.ini");
-    RunLoadIniCommand(tree.Keys(), dialogs);
+    EXPECT_EQ(RunLoadIniCommand(tree.Keys(), dialogs), std::nullopt);
     EXPECT_TRUE(dialogs.Messages().empty());
-    EXPECT_EQ(dialogs.LastInitialPath(), std::filesystem::current_path() / ".ini");
-    RunLoadIniCommand(tree.Keys(), dialogs);
-    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"Не удалось загрузить настройки."});
+    // The current folder's files are listed, no name proposed.
+    EXPECT_EQ(dialogs.LastInitialPath(), std::filesystem::current_path() / "");
+    EXPECT_EQ(dialogs.LastKind(), FileKind::kIni);
+    EXPECT_EQ(RunLoadIniCommand(tree.Keys(), dialogs), std::nullopt);
+    EXPECT_EQ(RunLoadIniCommand(tree.Keys(), dialogs), std::nullopt);
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>(2, "Не удалось загрузить настройки."));
+    EXPECT_EQ(
+        dialogs.Details(),
+        (std::vector<std::string>{
+            (folder / "missing.ini").string() + ": " + std::generic_category().message(ENOENT),
+            (folder / "folder.ini").string() + ": " + std::generic_category().message(EISDIR)}));
     EXPECT_EQ(tree.Text("LOC_GID"), "");
-    RunLoadIniCommand(tree.Keys(), dialogs);
+    EXPECT_EQ(RunLoadIniCommand(tree.Keys(), dialogs), folder / "site.ini");
     EXPECT_EQ(tree.Text("LOC_GID"), "0x0102");
-    EXPECT_EQ(dialogs.Questions(), (std::vector<std::string>{"open", "open", "open"}));
-    EXPECT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Questions(), (std::vector<std::string>(4, "open")));
+    EXPECT_EQ(dialogs.Messages().size(), 2u);
 }
 
 }  // namespace

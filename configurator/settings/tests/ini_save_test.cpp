@@ -2,8 +2,10 @@
 // command's failures.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "settings/ini_file.h"
@@ -241,17 +243,44 @@ TEST(IniSave, AFileThatCannotBeWrittenFailsWithTheMessageAndLeavesTheOldOne) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"site.ini"});
 }
 
-TEST(SaveIniCommand, ProposesTheCurrentFolderAndShowsAFailure) {
+TEST(SaveIniCommand, ProposesSettingsIniInTheCurrentFolderAndShowsAFailureWithItsReason) {
     TempFolder folder;
     TreeFixture tree;
     ScriptedDialogs dialogs;
     dialogs.Answer(folder / "missing" / "site.ini");
-    RunSaveIniCommand(tree.Keys(), dialogs);
+    EXPECT_EQ(RunSaveIniCommand(tree.Keys(), dialogs), std::nullopt);
     EXPECT_EQ(dialogs.Questions(), std::vector<std::string>{"save"});
-    EXPECT_EQ(dialogs.LastInitialPath(), std::filesystem::current_path() / ".ini");
+    EXPECT_EQ(dialogs.LastInitialPath(), std::filesystem::current_path() / "settings.ini");
     EXPECT_EQ(dialogs.LastFilters(),
               (std::vector<std::string>{"Ini files (*.ini)|*.ini", "All Files (*.*)|*.*"}));
+    EXPECT_EQ(dialogs.LastDefaultSuffix(), "ini");
     EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"Не удалось сохранить настройки."});
+    EXPECT_EQ(dialogs.Details(),
+              std::vector<std::string>{(folder / "missing" / "site.ini").string() + ": " +
+                                       std::generic_category().message(ENOENT)});
+
+    // The window proposes the file it works on.
+    dialogs.Answer(std::nullopt);
+    RunSaveIniCommand(tree.Keys(), dialogs, folder / "site.ini");
+    EXPECT_EQ(dialogs.LastInitialPath(), folder / "site.ini");
+}
+
+// A read-only folder: the one reason users could not tell from the bare message.
+TEST(SaveIniCommand, NamesThePermissionAsTheReasonInAReadOnlyFolder) {
+    if (testing::RunsAsRoot()) {
+        GTEST_SKIP() << "permission bits do not stop root";
+    }
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "locked");
+    std::filesystem::permissions(
+        folder / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    TreeFixture tree;
+    ScriptedDialogs dialogs;
+    dialogs.Answer(folder / "locked" / "site.ini");
+    RunSaveIniCommand(tree.Keys(), dialogs);
+    EXPECT_EQ(dialogs.Details(),
+              std::vector<std::string>{(folder / "locked" / "site.ini").string() + ": " +
+                                       std::generic_category().message(EACCES)});
 }
 
 TEST(SaveIniCommand, WritesTheChosenFileSilentlyAndNothingWhenCancelled) {

@@ -1,16 +1,20 @@
-// One test for each kind of real dialog the commands open: the message box, the save dialog
-// and the open dialog.
+// One test for each kind of real dialog the commands open: the message box, the question about
+// unsaved edits, the save dialog and the open dialog; and Qt's texts in the user's language.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTranslator>
 
 #include "image/save_setup.h"
 #include "settings/ini_file.h"
 #include "settings/testing/temp_folder.h"
 #include "settings/testing/tree_fixture.h"
+#include "shell/qt_dialogs.h"
+#include "shell/qt_translations.h"
 #include "window_fixture.h"
 
 namespace quillon::testing {
@@ -58,7 +62,75 @@ TEST_F(RealDialogs, ASetupFailureIsABoxCaptionedQuillonWithOneOkButton) {
     EXPECT_TRUE(Window().isVisible());
 }
 
-TEST_F(RealDialogs, SaveIniFileAcceptsANewNameInTheSaveDialog) {
+// A name typed without an extension gets ".ini", as Load Ini-file lists only those.
+// The specified text stays as it is; the path and the reason follow on a line of their own.
+TEST_F(RealDialogs, AFileFailureShowsItsDetailOnALineAfterTheMessage) {
+    QString text;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        text = box.text();
+        box.button(QMessageBox::Ok)->click();
+    });
+    QtDialogs(&Window()).ShowMessage(ToCp1251("Не удалось сохранить настройки."),
+                                     "/srv/ro/site.ini: Permission denied");
+    EXPECT_EQ(text, "Не удалось сохранить настройки.\n/srv/ro/site.ini: Permission denied");
+}
+
+TEST_F(RealDialogs, TheQuestionAboutUnsavedEditsOffersSaveDiscardAndCancel) {
+    QtDialogs dialogs(&Window());
+    const QMessageBox::StandardButton clicks[] = {QMessageBox::Save, QMessageBox::Discard,
+                                                  QMessageBox::Cancel};
+    const SaveAnswer answers[] = {SaveAnswer::kSave, SaveAnswer::kDiscard, SaveAnswer::kCancel};
+    for (size_t i = 0; i < 3; ++i) {
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        WhenModal<QMessageBox>([&](QMessageBox& box) {
+            title = box.windowTitle();
+            text = box.text();
+            buttons = box.standardButtons();
+            box.button(clicks[i])->click();
+        });
+        EXPECT_EQ(dialogs.AskSaveChanges(), answers[i]) << i;
+        EXPECT_EQ(title, "Quillon");
+        EXPECT_EQ(text, "Сохранить изменения в файле настроек?");
+        EXPECT_EQ(buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    }
+    // Escape, or the close box, keeps everything as it was.
+    WhenModal<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    EXPECT_EQ(dialogs.AskSaveChanges(), SaveAnswer::kCancel);
+}
+
+TEST_F(RealDialogs, ANoteGoesToTheStatusLine) {
+    QtDialogs(&Window()).ShowNote("Таблица расписания не сохранена.");
+    EXPECT_EQ(Window().statusBar()->currentMessage(), "Таблица расписания не сохранена.");
+}
+
+// Debian's qt6-translations-l10n: the buttons of the question in Russian; without the
+// translations (a folder without them) everything stays as it was, in English.
+TEST_F(RealDialogs, QtsOwnTextsFollowTheLocaleWhenItsTranslationsAreThere) {
+    TempFolder empty;
+    EXPECT_EQ(InstallQtTranslations(*qApp, QLocale(QLocale::Russian, QLocale::Russia),
+                                    QString::fromStdString(empty.Path().string())),
+              nullptr);
+    QTranslator* russian = InstallQtTranslations(*qApp, QLocale(QLocale::Russian, QLocale::Russia));
+    ASSERT_NE(russian, nullptr) << "Qt's translations are missing: install qt6-translations-l10n";
+    QStringList texts;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+        for (QMessageBox::StandardButton button :
+             {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel}) {
+            texts.append(box.button(button)->text());
+        }
+        box.button(QMessageBox::Cancel)->click();
+    });
+    QtDialogs(&Window()).AskSaveChanges();
+    QCoreApplication::removeTranslator(russian);
+    delete russian;
+    EXPECT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts.value(0), "Сохранить");
+    EXPECT_EQ(texts.value(2), "Отмена");
+}
+
+TEST_F(RealDialogs, SaveIniFileProposesSettingsIniAndAddsTheExtensionToANewName) {
     TempFolder folder;
     const std::filesystem::path target = folder / "новый.ini";
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
@@ -73,7 +145,7 @@ TEST_F(RealDialogs, SaveIniFileAcceptsANewNameInTheSaveDialog) {
             shown.append(types->itemText(i));
         }
         proposed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-        Choose(dialog, target);
+        Choose(dialog, folder / "новый");
     });
     Entry("LOC_GID").SetText("0x0102");
     Window().CommandAction(kSaveIniCommand).trigger();
@@ -81,7 +153,7 @@ TEST_F(RealDialogs, SaveIniFileAcceptsANewNameInTheSaveDialog) {
     // The labels as they stand; every file, a name without a dot included, under the last.
     EXPECT_EQ(shown, QStringList({"Ini files (*.ini)", "All Files (*.*)"}));
     EXPECT_EQ(filters, QStringList({"Ini files (*.ini) (*.ini)", "All Files (*.*) (*)"}));
-    EXPECT_EQ(proposed, ".ini");
+    EXPECT_EQ(proposed, "settings.ini");
     ASSERT_TRUE(std::filesystem::exists(target));
     EXPECT_EQ(ReadBytes(target), FormatIniFile(Window().Keys()));
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <QWindow>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -57,17 +59,18 @@ std::vector<const CSetupEntry*> EntriesInTreeOrder(const CSetupEntry& root) {
 class WindowShell : public WindowTest {};
 
 TEST_F(WindowShell, IsCaptionedQuillonWithItsIconAndTheFileMenu) {
-    EXPECT_EQ(Window().windowTitle(), "Quillon");
+    EXPECT_EQ(Window().windowHandle()->title(), "Quillon");
     EXPECT_FALSE(Window().windowIcon().isNull());
     const QList<QAction*> menus = Window().menuBar()->actions();
     ASSERT_EQ(menus.size(), 1);
-    EXPECT_EQ(menus[0]->text(), "File");
+    // "File", its F underlined for Alt+F.
+    EXPECT_EQ(menus[0]->text(), "&File");
     QStringList items;
     for (const QAction* item : menus[0]->menu()->actions()) {
         items.append(item->isSeparator() ? QStringLiteral("-") : item->text());
     }
-    EXPECT_EQ(items,
-              QStringList({"Save Setup", "Load Setup", "-", "Load Ini-file", "Save Ini-file"}));
+    EXPECT_EQ(items, QStringList({"Save Setup", "Load Setup", "-", "Load Ini-file", "Save Ini-file",
+                                  "-", "Recent files"}));
     EXPECT_EQ(Tree().editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(QApplication::focusWidget(), &Tree());
 }
@@ -134,9 +137,11 @@ TEST_F(WindowShell, EnterAndEscapeAreSwallowedInEditBoxesListsAndTheTree) {
     EXPECT_EQ(Entry("LOC_MAIN_CHAN_TYPE").GetSelection(), -1);
 }
 
-TEST_F(WindowShell, ClosingEndsTheProgramAndWritesNothing) {
+// An edit undone is no edit: nothing is asked.
+TEST_F(WindowShell, ClosingWithoutEditsEndsTheProgramAndWritesNothing) {
     InTempFolder folder;
     Entry("LOC_GID").SetText("0x0102");
+    Entry("LOC_GID").SetText("");
     bool timedOut = false;
     QTimer guard;
     guard.setSingleShot(true);
@@ -184,18 +189,22 @@ TEST_F(WindowShell, LoadIniFileShowsTheValuesInTheControls) {
 TEST_F(WindowShell, LoadSetupRunsTheProgramsCommandOnTheWindowsTreeAndShowsItsFailure) {
     EXPECT_FALSE(Window().CommandAction(kLoadSetupCommand).isEnabled());
     int runs = 0;
-    Window().SetLoadSetupCommand([&](KeyMap& keys, UserDialogs& dialogs) {
-        ++runs;
-        EXPECT_EQ(&keys, &Window().Keys());
-        EXPECT_EQ(&dialogs, &Dialogs());
-        keys.Get("LOC_GID").SetText("0x0103");
-        throw SetupFailure::FromUtf8("Не удается открыть файл unit.s19.");
-    });
+    Window().SetLoadSetupCommand(
+        [&](KeyMap& keys, UserDialogs& dialogs, const std::optional<std::filesystem::path>& file)
+            -> std::optional<std::filesystem::path> {
+            ++runs;
+            EXPECT_EQ(&keys, &Window().Keys());
+            EXPECT_FALSE(file.has_value());
+            dialogs.ShowNote("note");
+            keys.Get("LOC_GID").SetText("0x0103");
+            throw SetupFailure::FromUtf8("Не удается открыть файл unit.s19.");
+        });
     ASSERT_TRUE(Window().CommandAction(kLoadSetupCommand).isEnabled());
     Window().CommandAction(kLoadSetupCommand).trigger();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(static_cast<QLineEdit&>(WidgetOf(Entry("LOC_GID"))).text(), "0x0103");
     EXPECT_EQ(Dialogs().Messages(), std::vector<std::string>{"Не удается открыть файл unit.s19."});
+    EXPECT_EQ(Dialogs().Notes(), std::vector<std::string>{"note"});
     EXPECT_TRUE(Window().isVisible());
 }
 
@@ -326,6 +335,60 @@ TEST_F(WindowKeys, TheAddressControlMovesBetweenFieldsFillsFromAPasteAndLetsShif
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_FALSE(focus == &edit || edit.isAncestorOf(focus));
+}
+
+// Runs the action of the field's context menu whose text (before its shortcut) is the text.
+void RunContextMenuAction(QLineEdit& field, const QString& text) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            field.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&field, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no context menu";
+    QAction* found = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == text) {
+            found = action;
+        }
+    }
+    menu->close();
+    ASSERT_NE(found, nullptr) << text.toStdString();
+    EXPECT_TRUE(found->isEnabled()) << text.toStdString();
+    found->trigger();
+}
+
+// A field alone would copy "10" of "10.1.2.3" and refuse a pasted address.
+TEST_F(WindowKeys, TheAddressControlsMenuAndKeysTakeTheAddressWhole) {
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)"}));
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)", "Основной канал"}));
+    QApplication::processEvents();
+    auto& address = static_cast<QtAddressControl&>(Entry("LOC_MAIN_CHAN_IP").GetControl(0));
+    AddressEdit& edit = address.Address();
+    address.SetText("10.1.2.3");
+    QClipboard& clipboard = *QApplication::clipboard();
+
+    // One field selected copies that field, as Qt does.
+    edit.Field(0).setFocus();
+    edit.Field(0).selectAll();
+    QTest::keyClick(&edit.Field(0), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text(), "10");
+    // Ctrl+A selects the address whole, and Ctrl+C copies it.
+    QTest::keyClick(&edit.Field(0), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(edit.IsWholeSelected());
+    QTest::keyClick(&edit.Field(0), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text(), "10.1.2.3");
+
+    clipboard.clear();
+    RunContextMenuAction(edit.Field(2), QStringLiteral("&Copy"));
+    EXPECT_EQ(clipboard.text(), "10.1.2.3");
+    clipboard.setText("192.168.0.7");
+    RunContextMenuAction(edit.Field(3), QStringLiteral("&Paste"));
+    EXPECT_EQ(address.GetText(), "192.168.0.7");
+    RunContextMenuAction(edit.Field(1), QStringLiteral("Select All"));
+    EXPECT_TRUE(edit.IsWholeSelected());
+    RunContextMenuAction(edit.Field(1), QStringLiteral("Cu&t"));
+    EXPECT_EQ(clipboard.text(), "192.168.0.7");
+    EXPECT_EQ(address.GetFields(),
+              (AddressFields{kBlankField, kBlankField, kBlankField, kBlankField}));
 }
 
 }  // namespace

@@ -5,82 +5,73 @@
 
 namespace brivel::testing {
 
-EmulatedBackend::EmulatedBackend(D2xx* ftdi, UsbPipes* usb, OpsFilter filter)
-    : m_ftdi(ftdi), m_usb(usb), m_filter(std::move(filter)) {}
+namespace {
 
-EmulatedBackend::~EmulatedBackend() {
-    CloseFtdi();
-    CloseUsb();
-}
+// The adapter with its table seen through the filter.
+class EmulatedAdapter : public Adapter {
+public:
+    EmulatedAdapter(std::unique_ptr<Adapter> inner, OpsFilter filter, std::function<void()> atStart)
+        : m_inner(std::move(inner)), m_filter(std::move(filter)), m_atStart(std::move(atStart)) {}
 
-bool EmulatedBackend::ListFtdiDevices(std::vector<FtdiDeviceInfo>& devices) {
-    devices.clear();
-    return m_ftdi == nullptr || FtdiListDevices(*m_ftdi, devices);
-}
-
-std::optional<int> EmulatedBackend::DirectFtdiIndex(const std::string&) {
-    if (m_ftdi == nullptr) {
-        return std::nullopt;
+    std::optional<std::string> FirmwareVersion() override { return m_inner->FirmwareVersion(); }
+    void Start() override {
+        if (m_atStart) {
+            m_atStart();
+        }
+        m_inner->Start();
     }
-    return 0;
-}
-
-bool EmulatedBackend::OpenFtdi(int index) {
-    m_ftdiOpen = m_ftdi != nullptr && FtdiOpen(*m_ftdi, index);
-    return m_ftdiOpen;
-}
-
-int EmulatedBackend::SetupFtdi() {
-    return FtdiSetup();
-}
-
-void EmulatedBackend::CloseFtdi() {
-    if (m_ftdiOpen) {
-        FtdiClose();
-        m_ftdiOpen = false;
+    const AdapterOps& Ops() override {
+        return m_filter ? m_filter(m_inner->Ops()) : m_inner->Ops();
     }
-}
+    uint32_t LongestRead() const override { return m_inner->LongestRead(); }
+    bool Close(BackendError& error) override { return m_inner->Close(error); }
 
-const AdapterOps& EmulatedBackend::FtdiOps() {
-    return m_filter ? m_filter(kFtdiOps) : kFtdiOps;
-}
+private:
+    std::unique_ptr<Adapter> m_inner;
+    OpsFilter m_filter;
+    std::function<void()> m_atStart;
+};
 
-uint32_t EmulatedBackend::FtdiLongestRead() {
-    return kFtdiLongestRead;
-}
+class EmulatedDriver : public AdapterDriver {
+public:
+    EmulatedDriver(D2xx* ftdi, UsbPipes* usb, OpsFilter filter, std::function<void()> atStart)
+        : m_ftdi(ftdi), m_usb(usb), m_filter(std::move(filter)), m_atStart(std::move(atStart)) {}
 
-bool EmulatedBackend::OpenUsb(const std::string&) {
-    m_usbOpen = m_usb != nullptr && UsbOpen(*m_usb) == 0;
-    return m_usbOpen;
-}
-
-std::string EmulatedBackend::UsbVersionText() {
-    return brivel::UsbVersionText();
-}
-
-int EmulatedBackend::UsbEnable(bool targetDriversOn) {
-    return brivel::UsbEnable(targetDriversOn);
-}
-
-void EmulatedBackend::CloseUsb() {
-    if (m_usbOpen) {
-        UsbClose();
-        m_usbOpen = false;
+    bool List(std::vector<ListedAdapter>& adapters) override {
+        adapters.clear();
+        return m_ftdi == nullptr || FtdiDriver(*m_ftdi).List(adapters);
     }
-}
 
-const AdapterOps& EmulatedBackend::UsbOps() {
-    return m_filter ? m_filter(kUsbOps) : kUsbOps;
-}
+    bool Takes(const std::string&) const override { return true; }
 
-uint32_t EmulatedBackend::UsbLongestRead() {
-    return kUsbLongestRead;
-}
+    std::unique_ptr<Adapter> Open(const OpenRequest&, OpenFailure& failure) override {
+        std::unique_ptr<Adapter> inner;
+        if (m_ftdi != nullptr) {
+            inner = OpenFtdiAdapter(*m_ftdi, 0, failure);
+        } else if (m_usb != nullptr) {
+            inner = UsbProgrammerAdapter::Open(*m_usb);
+        }
+        if (inner == nullptr) {
+            return nullptr;
+        }
+        return std::make_unique<EmulatedAdapter>(std::move(inner), m_filter, m_atStart);
+    }
 
-bool EmulatedBackend::Finish(BackendError&) {
-    CloseFtdi();
-    CloseUsb();
-    return true;
+private:
+    D2xx* m_ftdi;
+    UsbPipes* m_usb;
+    OpsFilter m_filter;
+    std::function<void()> m_atStart;
+};
+
+}  // namespace
+
+std::unique_ptr<ProgrammerBackend> MakeEmulatedBackend(D2xx* ftdi, UsbPipes* usb, OpsFilter filter,
+                                                       std::function<void()> atStart) {
+    std::vector<std::unique_ptr<AdapterDriver>> drivers;
+    drivers.push_back(
+        std::make_unique<EmulatedDriver>(ftdi, usb, std::move(filter), std::move(atStart)));
+    return std::make_unique<ProgrammerBackend>(std::move(drivers));
 }
 
 }  // namespace brivel::testing

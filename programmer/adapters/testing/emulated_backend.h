@@ -1,9 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <optional>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "adapters/d2xx.h"
 #include "adapters/usb_pipes.h"
@@ -11,41 +9,16 @@
 
 namespace brivel::testing {
 
+// Stands between the main flow and an adapter's operations table, e.g. to record calls.
+using OpsFilter = std::function<const AdapterOps&(const AdapterOps& adapterOps)>;
+
 // The main flow's view of one emulated adapter: the shipped FTDI or USB programmer code over
 // the given D2XX library or USB pipes (an emulator, usually behind a fault decorator). Give
-// one of the two; the other kind finds nothing, as if it were not attached. With an FTDI
-// library every device name opens its first device, without a list; with pipes a name is
-// the interface path.
-class EmulatedBackend : public ProgrammerBackend {
-public:
-    // Stands between the main flow and the adapter's operations table, e.g. to record calls.
-    using OpsFilter = std::function<const AdapterOps&(const AdapterOps& adapterOps)>;
-
-    EmulatedBackend(D2xx* ftdi, UsbPipes* usb, OpsFilter filter = {});
-    ~EmulatedBackend() override;
-
-    std::vector<UsbInterfaceInfo> ListUsbInterfaces() override { return {}; }
-    bool ListFtdiDevices(std::vector<FtdiDeviceInfo>& devices) override;
-    std::optional<int> DirectFtdiIndex(const std::string& deviceName) override;
-    bool OpenFtdi(int index) override;
-    int SetupFtdi() override;
-    void CloseFtdi() override;
-    const AdapterOps& FtdiOps() override;
-    uint32_t FtdiLongestRead() override;
-    bool OpenUsb(const std::string& path) override;
-    std::string UsbVersionText() override;
-    int UsbEnable(bool targetDriversOn) override;
-    void CloseUsb() override;
-    const AdapterOps& UsbOps() override;
-    uint32_t UsbLongestRead() override;
-    bool Finish(BackendError& error) override;
-
-private:
-    D2xx* m_ftdi;
-    UsbPipes* m_usb;
-    OpsFilter m_filter;
-    bool m_ftdiOpen = false;
-    bool m_usbOpen = false;
-};
+// one of the two. Every device name opens it: the FTDI library's first device, or the pipes.
+// atStart runs when the run readies the adapter, after the file check and before the first
+// frame.
+std::unique_ptr<ProgrammerBackend> MakeEmulatedBackend(D2xx* ftdi, UsbPipes* usb,
+                                                       OpsFilter filter = {},
+                                                       std::function<void()> atStart = {});
 
 }  // namespace brivel::testing

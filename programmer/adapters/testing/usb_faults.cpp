@@ -105,6 +105,9 @@ bool FaultyUsbPipes::ReadPipe(uint8_t pipe, uint8_t* buffer, uint32_t length, ui
     }
     if (!m_replyPending) {
         CurrentClock().Sleep(timeoutMs);
+        if (m_firstTimeOutAt == 0) {
+            m_firstTimeOutAt = CurrentClock().TickCount();
+        }
         return false;
     }
     const auto n = static_cast<uint32_t>(std::min<size_t>(length, m_reply.size() - m_replyAt));

@@ -33,6 +33,8 @@ public:
     void Arm(UsbFault fault, uint32_t atRequest, uint32_t count = UINT32_MAX);
     uint32_t Requests() const { return m_requests; }
     bool Fired() const { return m_fired; }
+    // CurrentClock().TickCount() when the first read that got no answer gave up; 0 before.
+    uint32_t FirstTimeOutAt() const { return m_firstTimeOutAt; }
 
     bool SetPipePolicy(uint8_t pipe, uint32_t policy, uint8_t value) override;
     bool GetDescriptor(uint8_t type, uint8_t index, uint16_t language, uint8_t* buffer,
@@ -59,6 +61,7 @@ private:
     size_t m_replyAt = 0;
     bool m_replyPending = false;
     bool m_silent = false;
+    uint32_t m_firstTimeOutAt = 0;
 };
 
 }  // namespace brivel

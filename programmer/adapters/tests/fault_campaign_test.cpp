@@ -42,7 +42,7 @@ namespace brivel {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using testing::EmulatedBackend;
+using testing::MakeEmulatedBackend;
 using testing::TempFolder;
 
 enum class Transport { kFtdi, kUsb };
@@ -241,9 +241,9 @@ RunResult RunOnce(Transport transport, const std::vector<std::string>& args, con
         return ftdi ? faultyFtdi.WriteCalls() : faultyUsb.Requests();
     };
     g_recorder = &result.recorder;
-    const BackendFactory factory = [&](const std::string&, BackendError&) {
-        return ftdi ? std::make_unique<EmulatedBackend>(&faultyFtdi, nullptr, Recording)
-                    : std::make_unique<EmulatedBackend>(nullptr, &faultyUsb, Recording);
+    const BackendFactory factory = [&](const std::string&) {
+        return ftdi ? MakeEmulatedBackend(&faultyFtdi, nullptr, Recording)
+                    : MakeEmulatedBackend(nullptr, &faultyUsb, Recording);
     };
     result.status = RunProgrammer(args, factory, console);
     g_recorder = nullptr;

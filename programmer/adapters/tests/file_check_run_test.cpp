@@ -28,7 +28,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using testing::Counting;
-using testing::EmulatedBackend;
+using testing::MakeEmulatedBackend;
 using testing::ReadFileBytes;
 using testing::S3Records;
 using testing::ShellQuote;
@@ -137,8 +137,8 @@ TEST_P(SimulatedFileCheck, RefusedFilesLeaveTheFlashFileAsItWas) {
     const std::string flash = m_folder.Write("flash.bin", InitialFlash());
     const std::string device =
         std::string(GetParam() == Transport::kFtdi ? "-Psim-ftdi:" : "-Psim-usb:") + flash;
-    const BackendFactory factory = [](const std::string& name, BackendError& error) {
-        return MakeSimulatedBackend(name, error);
+    const BackendFactory factory = [](const std::string& name) {
+        return MakeSimulatedBackend(name);
     };
     for (const FileCase& c : kFiles) {
         const std::string file = MakeFile(c);
@@ -213,37 +213,13 @@ struct Target {
 
     int Run(const std::vector<std::string>& args, std::function<void()> atSetup = {}) {
         console.Clear();
-        const BackendFactory factory = [&](const std::string&, BackendError&) {
-            return std::make_unique<HookedBackend>(transport == Transport::kFtdi ? &log : nullptr,
-                                                   transport == Transport::kUsb ? &pipes : nullptr,
-                                                   atSetup);
+        const BackendFactory factory = [&](const std::string&) {
+            return MakeEmulatedBackend(transport == Transport::kFtdi ? &log : nullptr,
+                                       transport == Transport::kUsb ? &pipes : nullptr, {},
+                                       atSetup);
         };
         return RunProgrammer(args, factory, console);
     }
-
-    class HookedBackend : public EmulatedBackend {
-    public:
-        HookedBackend(D2xx* ftdi, UsbPipes* usb, std::function<void()> atSetup)
-            : EmulatedBackend(ftdi, usb), m_atSetup(std::move(atSetup)) {}
-        int SetupFtdi() override {
-            Hook();
-            return EmulatedBackend::SetupFtdi();
-        }
-        int UsbEnable(bool on) override {
-            if (on) {
-                Hook();
-            }
-            return EmulatedBackend::UsbEnable(on);
-        }
-
-    private:
-        void Hook() {
-            if (m_atSetup) {
-                m_atSetup();
-            }
-        }
-        std::function<void()> m_atSetup;
-    };
 
     Transport transport;
     VirtualClock clock;

@@ -303,6 +303,46 @@ TEST(FtdiAdapter, ListsTheDevicesWithIdentifierAndSerial) {
     EXPECT_FALSE(FtdiOpen(emulator, 2));
 }
 
+// The list shows the identifier without leading zeros, the selection name has eight digits:
+// a name copied from the list must open the adapter too.
+TEST(FtdiAdapter, OpensTheAdapterByEitherFormOfItsName) {
+    EzPortFlash flash;
+    FtDeviceListInfoNode a;
+    a.id = 0x04036010;
+    std::strcpy(a.serialNumber, "A1B2C3D4A");
+    FtDeviceListInfoNode b = a;
+    std::strcpy(b.serialNumber, "A1B2C3D4B");
+    MpsseEmulator emulator(flash, {a, b});
+    FtdiDriver driver(emulator);
+    std::vector<ListedAdapter> listed;
+    ASSERT_TRUE(driver.List(listed));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1].line, "FTDI_4036010_A1B2C3D4B");
+    EXPECT_EQ(listed[1].name, "FTDI_04036010_A1B2C3D4B");
+    for (const char* name : {"FTDI_4036010_A1B2C3D4B", "FTDI_04036010_A1B2C3D4B"}) {
+        ASSERT_TRUE(driver.Takes(name));
+        OpenFailure failure;
+        OpenRequest request;
+        request.name = name;
+        std::unique_ptr<Adapter> adapter = driver.Open(request, failure);
+        ASSERT_NE(adapter, nullptr) << name;
+        EXPECT_TRUE(emulator.IsOpen());
+        BackendError error;
+        EXPECT_TRUE(adapter->Close(error));
+        EXPECT_FALSE(emulator.IsOpen());
+    }
+    // Neither a serial of another device nor a shortened identifier of another width.
+    for (const char* name : {"FTDI_04036010_A1B2C3D4", "FTDI_04036010_A1B2C3D4C",
+                             "FTDI_004036010_A1B2C3D4A", "FTDI_4036014_A1B2C3D4A"}) {
+        OpenFailure failure;
+        OpenRequest request;
+        request.name = name;
+        EXPECT_EQ(driver.Open(request, failure), nullptr) << name;
+        EXPECT_TRUE(failure.notConnected) << name;
+    }
+    EXPECT_FALSE(driver.Takes("usb:1-4.2:vid_0438&pid_0f10&mi_02"));
+}
+
 }  // namespace
 }  // namespace brivel
 

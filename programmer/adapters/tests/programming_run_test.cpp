@@ -30,7 +30,7 @@ namespace brivel {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using testing::EmulatedBackend;
+using testing::MakeEmulatedBackend;
 using testing::ReadFileBytes;
 using testing::ShellQuote;
 using testing::TempFolder;
@@ -73,10 +73,9 @@ struct Bench {
 
     int Run(const std::vector<std::string>& args) {
         console.Clear();
-        const BackendFactory factory = [this](const std::string&, BackendError&) {
-            return transport == Transport::kFtdi
-                       ? std::make_unique<EmulatedBackend>(&faultyFtdi, nullptr)
-                       : std::make_unique<EmulatedBackend>(nullptr, &faultyUsb);
+        const BackendFactory factory = [this](const std::string&) {
+            return transport == Transport::kFtdi ? MakeEmulatedBackend(&faultyFtdi, nullptr)
+                                                 : MakeEmulatedBackend(nullptr, &faultyUsb);
         };
         return RunProgrammer(args, factory, console);
     }
@@ -192,6 +191,39 @@ TEST_P(ProgrammingRunTest, EveryInjectedFaultEndsTheRunWithFailure) {
     }
 }
 
+// A programmer that stops answering: the first transfer waits its two seconds, the ones after
+// it (the rest of the failing operation, Leave, the drivers switched off) do not wait as long
+// each, so the run ends soon after the first time-out, wherever it comes.
+TEST(UsbProgrammerRun, EndsWithinThreeSecondsOfTheFirstTimeOut) {
+    const TempFolder folder;
+    const SetupFile file = MakeSetupFile(folder);
+    const std::vector<std::string> program = {"-Pusb-emulator", "-w", file.s19, "-v"};
+    const std::vector<std::string> read = {"-Pusb-emulator", "-r", folder.File("back.s19")};
+    Bench clean(Transport::kUsb);
+    ASSERT_EQ(clean.Run(program), 0);
+    const uint32_t requests = clean.Calls();
+    struct Case {
+        const char* name;
+        const std::vector<std::string>& args;
+        uint32_t atRequest;
+    };
+    const Case cases[] = {
+        {"clock configuration", program, 6},
+        {"sector erase", program, requests / 8},
+        {"programming", program, requests / 2},
+        {"verify", program, requests * 5 / 6},
+        {"reading", read, 10},
+    };
+    for (const Case& c : cases) {
+        Bench bench(Transport::kUsb);
+        bench.clock.SetTickStep(1);
+        bench.faultyUsb.Arm(UsbFault::kNoAnswer, c.atRequest);
+        EXPECT_EQ(bench.Run(c.args), -1) << c.name << "\n" << bench.console.Text();
+        ASSERT_NE(bench.faultyUsb.FirstTimeOutAt(), 0u) << c.name;
+        EXPECT_LE(bench.clock.Now() - bench.faultyUsb.FirstTimeOutAt(), 3000u) << c.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ProgrammingRunTest,
                          ::testing::Values(Transport::kFtdi, Transport::kUsb),
                          [](const auto& info) { return std::string(Name(info.param)); });
@@ -201,8 +233,8 @@ protected:
     void SetUp() override { m_clock.SetTickStep(1); }
     int RunBrivel(const std::vector<std::string>& args) {
         m_console.Clear();
-        const BackendFactory factory = [](const std::string& name, BackendError& error) {
-            return MakeSimulatedBackend(name, error);
+        const BackendFactory factory = [](const std::string& name) {
+            return MakeSimulatedBackend(name);
         };
         return RunProgrammer(args, factory, m_console);
     }
@@ -251,15 +283,16 @@ TEST_F(SimulatedBackendTest, FlashFilesItCannotUseAreRefusedWithTheRealReason) {
         {"sim-usb:", "Не задан файл памяти имитатора: ", "sim-usb:FILE"},
         {"sim-ftdi:" + shortFile,
          "Файл памяти имитатора должен иметь размер 262144 байт: ", "\"" + shortFile + "\""},
-        {"sim-ftdi:" + folder, "Не удается прочитать файл памяти имитатора ",
+        {"sim-ftdi:" + folder, "Не удается открыть файл памяти имитатора ",
          "\"" + folder + "\": " + std::strerror(EISDIR)},
-        {"sim-usb:" + missing, "Не удается сохранить файл памяти имитатора ",
+        {"sim-usb:/dev/null", "Файл памяти имитатора - не обычный файл: ", "\"/dev/null\""},
+        {"sim-usb:" + missing, "Не удается создать файл памяти имитатора ",
          "\"" + missing + "\": " + std::strerror(ENOENT)},
     };
     for (const Case& c : cases) {
         StringConsole console("KOI8-R");
-        const BackendFactory factory = [](const std::string& name, BackendError& error) {
-            return MakeSimulatedBackend(name, error);
+        const BackendFactory factory = [](const std::string& name) {
+            return MakeSimulatedBackend(name);
         };
         EXPECT_EQ(RunProgrammer({"-P" + c.device, "-b"}, factory, console), -1) << c.device;
         StringConsole expected("KOI8-R");
@@ -272,18 +305,13 @@ TEST_F(SimulatedBackendTest, FlashFilesItCannotUseAreRefusedWithTheRealReason) {
         EXPECT_EQ(console.Text(), expected.Text()) << c.device;
     }
     EXPECT_EQ(ReadFileBytes(shortFile).size(), 100u);  // left as it was
-    BackendError error;
-    EXPECT_EQ(MakeSimulatedBackend("FTDI_04036010_A", error), nullptr);
-    EXPECT_TRUE(error.Empty());
+    EXPECT_EQ(MakeSimulatedBackend("FTDI_04036010_A"), nullptr);
 }
 
 TEST_F(SimulatedBackendTest, CreatesAMissingFlashFileErased) {
     const std::string flash = m_folder.File("new_flash.bin");
-    BackendError error;
-    auto backend = MakeSimulatedBackend("sim-usb:" + flash, error);
-    ASSERT_NE(backend, nullptr) << error.detail;
+    EXPECT_EQ(RunBrivel({"-Psim-usb:" + flash, "-t", "8"}), 0) << m_console.Text();
     EXPECT_EQ(ReadFileBytes(flash), Bytes(EzPortFlash::kSize, 0xFF));
-    EXPECT_TRUE(backend->Finish(error)) << error.detail;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace brivel {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using testing::EmulatedBackend;
+using testing::MakeEmulatedBackend;
 using testing::ReadFileBytes;
 using testing::ShellQuote;
 using testing::TempFolder;
@@ -68,9 +68,8 @@ protected:
     int Run(const std::vector<std::string>& args) {
         m_console.Clear();
         const bool ftdi = GetParam() == Transport::kFtdi;
-        const BackendFactory factory = [&](const std::string&, BackendError&) {
-            return std::make_unique<EmulatedBackend>(ftdi ? &m_mpsse : nullptr,
-                                                     ftdi ? nullptr : &m_usb);
+        const BackendFactory factory = [&](const std::string&) {
+            return MakeEmulatedBackend(ftdi ? &m_mpsse : nullptr, ftdi ? nullptr : &m_usb);
         };
         return RunProgrammer(args, factory, m_console);
     }
@@ -122,8 +121,8 @@ TEST_P(ReadRun, ReadsTheSetupAreasOfTheSimulatedTargetAndLeavesItsFileAsItWas) {
     const std::string out = m_folder.File("setup.s19");
     const std::string device =
         std::string(GetParam() == Transport::kFtdi ? "-Psim-ftdi:" : "-Psim-usb:") + flash;
-    const BackendFactory factory = [](const std::string& name, BackendError& error) {
-        return MakeSimulatedBackend(name, error);
+    const BackendFactory factory = [](const std::string& name) {
+        return MakeSimulatedBackend(name);
     };
     ASSERT_EQ(RunProgrammer({device, "-rs", out}, factory, m_console), 0) << m_console.Text();
     EXPECT_TRUE(ReadFileBytes(flash) == Pattern());

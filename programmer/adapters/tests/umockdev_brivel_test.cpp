@@ -4,10 +4,18 @@
 // firmware. What crosses libusb is what a real adapter would see.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "adapters/testing/signal_seams.h"
 #include "adapters/testing/umockdev/brivel_process.h"
 #include "adapters/testing/umockdev/ft2232h_device.h"
 #include "adapters/testing/umockdev/usb_programmer_device.h"
@@ -46,6 +54,19 @@ struct Image {
             text += testing::S3Records(block.address, block.data);
         }
         return text + "S70500000000FA\r\n";
+    }
+    // The S3 records of Records() in file order.
+    testing::FileRecords Data() const {
+        testing::FileRecords records;
+        for (const Block& block : blocks) {
+            for (std::size_t at = 0; at < block.data.size(); at += 32) {
+                const std::size_t n = std::min<std::size_t>(32, block.data.size() - at);
+                records.push_back({block.address + static_cast<uint32_t>(at),
+                                   Bytes(block.data.begin() + static_cast<long>(at),
+                                         block.data.begin() + static_cast<long>(at + n))});
+            }
+        }
+        return records;
     }
     // The flash as the run must leave it: the image's bytes, 0xFF elsewhere.
     Bytes Flash() const {
@@ -278,6 +299,234 @@ INSTANTIATE_TEST_SUITE_P(Adapters, UmockdevFaultTest,
                                                     : "Ft2232h") +
                                     "_" + std::get<1>(info.param).name;
                          });
+
+// The adapter under test as a test of its own sees it: its flash, whether it still holds the
+// target, and the testbed port. Both adapters are plugged in.
+struct Bench {
+    explicit Bench(Adapter adapter, UsbNodeFaults faults = {})
+        : usb(adapter == Adapter::kUsbProgrammer) {
+        testbed.Plug(kProgrammerPort, 5, programmer, usb ? faults : UsbNodeFaults{});
+        testbed.Plug(kFtdiPort, 3, ftdi, usb ? UsbNodeFaults{} : faults);
+    }
+    EzPortFlash& Flash() { return usb ? programmer.Flash() : ftdi.Flash(); }
+    const char* Port() const { return usb ? kProgrammerPort : kFtdiPort; }
+    const char* Name() const { return usb ? kProgrammerName : kFtdiName; }
+    // EzPort mode left, and the adapter closed with its target drivers off.
+    bool Released() {
+        bool released = false;
+        testbed.WithDevice(Port(), [&] {
+            // The FTDI adapter lowers the auxiliary output (GPIOL1) only when it closes.
+            released =
+                !Flash().InEzPortMode() && (usb ? !programmer.Firmware().DriversOn()
+                                                : (ftdi.ChannelA().LowByteValues() & 0x20) == 0);
+        });
+        return released;
+    }
+    BrivelRun Run(std::vector<std::string> options, std::function<void(pid_t)> started = {},
+                  const std::string& in = "") {
+        options.insert(options.begin(), Name());
+        testing::BrivelLaunch launch{options, testbed.ChildEnvironment(),
+                                     in.empty() ? folder.Path() : in};
+        launch.started = std::move(started);
+        return testing::RunBrivel(launch);
+    }
+
+    bool usb;
+    TempFolder folder;
+    UsbTestbed testbed;
+    UsbProgrammerDevice programmer;
+    Ft2232hDevice ftdi{"A1B2C3D4"};
+};
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Waits, with a bound, for something that the testbed's thread makes true.
+template <typename Condition>
+bool Eventually(Condition condition) {
+    for (int i = 0; i < 2000; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+class UmockdevTwoProgramsTest : public ::testing::TestWithParam<Adapter> {};
+
+// A second program started while a first one programs the adapter is refused as the adapter
+// is in use and sends it nothing; the first one ends as if alone. The first one is held in a
+// page program (the flash stays busy) until the second has ended.
+TEST_P(UmockdevTwoProgramsTest, ASecondProgramIsRefusedWhileTheFirstHoldsTheAdapter) {
+    std::atomic<bool> holding = false;
+    EzPortFlash* flash = nullptr;
+    UsbNodeFaults faults;
+    faults.beforeBulk = [&] {
+        if (!holding && flash->ProgramCount() >= 3) {
+            flash->SetStuckBusy(true);
+            holding = true;
+        }
+    };
+    Bench bench(GetParam(), faults);
+    flash = &bench.Flash();
+    bench.folder.Write("loc_.s19", kSetupImage.Records());
+    BrivelRun first;
+    std::thread firstRun([&] { first = bench.Run({"-w", "loc_.s19", "-v"}); });
+    ASSERT_TRUE(Eventually([&] { return holding.load(); }));
+    const uint64_t transfers = bench.testbed.Log(bench.Port()).bulkTransfers;
+    TempFolder other;
+    other.Write("other.s19", kSetupImage.Records());
+    const BrivelRun second = bench.Run({"-w", "other.s19", "-v"}, {}, other.Path());
+    // The first program polls the busy flash meanwhile; the second one sent no bulk transfer
+    // of its own, as its claim was refused.
+    const testing::UsbNodeLog log = bench.testbed.Log(bench.Port());
+    bench.testbed.WithDevice(bench.Port(), [&] { flash->SetStuckBusy(false); });
+    firstRun.join();
+    EXPECT_EQ(second.exitStatus, 255) << second.output;
+    EXPECT_NE(second.output.find("Не удается получить доступ к программатору!\r\n"
+                                 "Устройство занято другой программой.\r\n"),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(log.claimsRefused, 1u);
+    EXPECT_GT(log.bulkTransfers, transfers);
+    EXPECT_EQ(first.exitStatus, 0) << first.output;
+    bench.testbed.Log(bench.Port());
+    EXPECT_TRUE(bench.Flash().Memory() == kSetupImage.Flash());
+    EXPECT_TRUE(bench.Released());
+}
+
+// A program killed in the middle of a run leaves its transfers behind. The next program must
+// never be handed one of them (which once corrupted its heap): it runs as if alone, or, where
+// umockdev did not see the killed one's connection close, it finds the adapter still claimed.
+TEST_P(UmockdevTwoProgramsTest, AProgramKilledMidRunLeavesNothingToTheNext) {
+    std::atomic<pid_t> pid = 0;
+    bool killed = false;
+    EzPortFlash* flash = nullptr;
+    UsbNodeFaults faults;
+    faults.beforeBulk = [&] {
+        if (!killed && pid != 0 && flash->ProgramCount() >= 3) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
+    };
+    Bench bench(GetParam(), faults);
+    flash = &bench.Flash();
+    bench.folder.Write("loc_.s19", kSetupImage.Records());
+    const BrivelRun first =
+        bench.Run({"-w", "loc_.s19", "-v"}, [&](pid_t started) { pid = started; });
+    ASSERT_EQ(first.signal, SIGKILL) << first.output;
+    bench.testbed.Log(bench.Port());
+    const Bytes left = bench.Flash().Memory();
+    for (int run = 0; run < 3; ++run) {
+        const BrivelRun next = bench.Run({"-w", "loc_.s19", "-v"});
+        ASSERT_EQ(next.signal, 0) << next.output;
+        bench.testbed.Log(bench.Port());
+        if (next.exitStatus == 0) {
+            EXPECT_TRUE(bench.Flash().Memory() == kSetupImage.Flash());
+        } else {
+            EXPECT_EQ(next.exitStatus, 255);
+            EXPECT_NE(next.output.find("Устройство занято другой программой.\r\n"),
+                      std::string::npos)
+                << next.output;
+            EXPECT_TRUE(bench.Flash().Memory() == left);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, UmockdevTwoProgramsTest,
+                         ::testing::Values(Adapter::kUsbProgrammer, Adapter::kFt2232h),
+                         AdapterName);
+
+class UmockdevSignalTest : public ::testing::TestWithParam<Adapter> {};
+
+// Ctrl-C sent to the program in the middle of its third page program: the run ends like a
+// failure, the target released, and its message says what the flash now holds.
+TEST_P(UmockdevSignalTest, ACtrlCEndsTheRunAndSaysWhatTheFlashHolds) {
+    std::atomic<pid_t> pid = 0;
+    bool sent = false;
+    EzPortFlash* flash = nullptr;
+    UsbNodeFaults faults;
+    faults.beforeBulk = [&] {
+        if (!sent && pid != 0 && flash->ProgramCount() >= 3) {
+            ::kill(pid, SIGINT);
+            sent = true;
+        }
+    };
+    Bench bench(GetParam(), faults);
+    flash = &bench.Flash();
+    std::fill(flash->Memory().begin() + 0x3E000, flash->Memory().end(), 0x00);
+    const Bytes before = flash->Memory();
+    bench.folder.Write("loc_.s19", kSetupImage.Records());
+    const BrivelRun run =
+        bench.Run({"-w", "loc_.s19", "-v"}, [&](pid_t started) { pid = started; });
+    EXPECT_EQ(run.exitStatus, 255) << run.output;
+    EXPECT_NE(run.output.find("Работа прервана сигналом SIGINT.\r\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Флэш-память не содержит файл \"loc_.s19\" целиком.\r\n"),
+              std::string::npos)
+        << run.output;
+    std::string problem;
+    const auto described = testing::DescribedFlash(before, kSetupImage.Data(), run.output, problem);
+    ASSERT_TRUE(described.has_value()) << problem << "\n" << run.output;
+    bench.testbed.Log(bench.Port());
+    EXPECT_TRUE(bench.Flash().Memory() == *described) << run.output;
+    EXPECT_TRUE(bench.Released());
+}
+
+// A read stopped by Ctrl-C writes nothing; a second Ctrl-C ends the program at once, and takes
+// its temporary file with it too.
+TEST_P(UmockdevSignalTest, AReadStoppedByCtrlCLeavesNoFileBehind) {
+    for (const int signals : {1, 2}) {
+        std::atomic<pid_t> pid = 0;
+        uint64_t transfers = 0;
+        int sent = 0;
+        UsbNodeFaults faults;
+        faults.beforeBulk = [&] {
+            if (pid != 0 && sent < signals &&
+                ++transfers >= 20u + 4u * static_cast<uint64_t>(sent)) {
+                ::kill(pid, SIGINT);
+                ++sent;
+            }
+        };
+        Bench bench(GetParam(), faults);
+        bench.folder.Write("unit.s19", std::string("old contents"));
+        const BrivelRun run = bench.Run({"-r", "unit.s19"}, [&](pid_t started) { pid = started; });
+        if (signals == 1) {
+            EXPECT_EQ(run.exitStatus, 255) << run.output;
+            EXPECT_NE(run.output.find("Файл \"unit.s19\" не записан.\r\n"), std::string::npos)
+                << run.output;
+            EXPECT_TRUE(bench.Released());
+        } else {
+            EXPECT_EQ(run.signal, SIGINT) << run.output;
+        }
+        EXPECT_EQ(Names(bench.folder.Path()),
+                  (std::vector<std::string>{"brivel.err", "brivel.out", "unit.s19"}))
+            << signals;
+        EXPECT_EQ(testing::ReadFileBytes(bench.folder.File("unit.s19")),
+                  Bytes({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, UmockdevSignalTest,
+                         ::testing::Values(Adapter::kUsbProgrammer, Adapter::kFt2232h),
+                         AdapterName);
+
+// The name the list shows for an FTDI adapter opens it, like the eight-digit one.
+TEST(UmockdevFt2232h, OpensByTheNameTheListShows) {
+    Bench bench(Adapter::kFt2232h);
+    bench.folder.Write("loc_.s19", kSetupImage.Records());
+    const BrivelRun run = testing::RunBrivel({{"-PFTDI_4036010_A1B2C3D4A", "-w", "loc_.s19"},
+                                              bench.testbed.ChildEnvironment(),
+                                              bench.folder.Path()});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+}
 
 // What each side of the FTDI seam must agree on: the requests libftdi1 makes for the D2XX
 // set-up calls, as the chip receives them (wIndex 1 is channel A; the baud rate request that

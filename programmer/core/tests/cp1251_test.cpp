@@ -13,10 +13,10 @@ namespace brivel {
 namespace {
 
 // testdata/cp1251.txt, the table the configurator's codec is checked against too, so that the
-// two programs agree on every byte. Found from this file's path, which the build gives in full.
+// two programs agree on every byte. The build names the source folder.
 std::vector<std::pair<int, char32_t>> ExpectedTable() {
-    const std::filesystem::path file = std::filesystem::path(__FILE__).parent_path() / ".." / ".." /
-                                       ".." / "testdata" / "cp1251.txt";
+    const std::filesystem::path file =
+        std::filesystem::path(QB_SOURCE_DIR) / "testdata" / "cp1251.txt";
     std::ifstream in(file);
     std::vector<std::pair<int, char32_t>> table;
     std::string line;

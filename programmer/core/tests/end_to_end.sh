@@ -18,10 +18,11 @@ fail() {
     failures=$((failures + 1))
 }
 
-# expect_run STATUS EXPECTED_OUTPUT_FILE ARGS...
+# expect_run STATUS EXPECTED_OUTPUT_FILE EXPECTED_ERROR_FILE ARGS...
+# Progress goes to standard output, failures and warnings to standard error; "" skips a check.
 expect_run() {
-    local status=$1 expected=$2
-    shift 2
+    local status=$1 expected=$2 expected_err=$3
+    shift 3
     local got=0
     "$brivel" "$@" >out.txt 2>err.txt || got=$?
     [ "$got" = "$status" ] || fail "brivel $*: exit status $got, expected $status"
@@ -29,10 +30,18 @@ expect_run() {
         fail "brivel $*: output differs"
         diff <(cat -A "$expected") <(cat -A out.txt) >&2 || true
     fi
+    if [ -n "$expected_err" ] && ! cmp -s err.txt "$expected_err"; then
+        fail "brivel $*: error output differs"
+        diff <(cat -A "$expected_err") <(cat -A err.txt) >&2 || true
+    fi
 }
 
 expect_output_has() {
     grep -qF -- "$1" out.txt || fail "output lacks: $1"
+}
+
+expect_error_has() {
+    grep -qF -- "$1" err.txt || fail "error output lacks: $1"
 }
 
 banner=$'ColdFire EzPort USB programmer v2.0\n'
@@ -46,16 +55,22 @@ usage+=$'\t-P\t\tВывести список программаторов\r\n'
 usage+=$'\t-Pdev_name\tИспользовать программатор dev_name\r\n'
 usage+=$'\t-f объем\tОбъем флэш-памяти микроконтроллера, КБ (по умолчанию 256)\r\n'
 usage+=$'\t-r имя_файла\tПрочитать всю флэш-память в S-record файл\r\n'
-usage+=$'\t-rs имя_файла\tПрочитать области настроек 0x3E800-0x3FFFF в S-record файл\r\n\r\n'
+usage+=$'\t-rs имя_файла\tПрочитать области настроек 0x3E800-0x3FFFF в S-record файл\r\n'
+usage+=$'\t-h, --help\tВывести эту справку\r\n'
+usage+=$'\t--version\tВывести версию программы\r\n\r\n'
 
+: >empty.txt
 printf '%s' "$banner$usage" >expected.txt
-expect_run 0 expected.txt
-printf '%s' $'Неизвестный ключ "x".\r\n'"$banner$usage" >expected.txt
-expect_run 0 expected.txt -x
-printf '%s' $'Неизвестный параметр "foo".\r\n' >expected.txt
-expect_run 255 expected.txt foo
-printf '%s' "$usage" >expected.txt
-expect_run 255 expected.txt -t abc
+expect_run 0 expected.txt empty.txt
+expect_run 0 expected.txt empty.txt --help
+printf '%s' "$banner" >banner.txt
+expect_run 0 banner.txt empty.txt --version
+printf '%s' $'Неизвестный ключ "x".\r\n' >expected_err.txt
+expect_run 0 expected.txt expected_err.txt -x
+printf '%s' $'Неизвестный параметр "foo".\r\n' >expected_err.txt
+expect_run 255 empty.txt expected_err.txt foo
+printf '%s' "$usage" >expected_err.txt
+expect_run 255 empty.txt expected_err.txt -t abc
 
 # Three setup-sized areas with an S0 header, an S5 count and an S7 termination record.
 srec_cat -generate 0x3E800 0x3ED00 -repeat-string "meter-area " \
@@ -68,7 +83,7 @@ grep -q '^S0' setup.s19 && grep -q '^S5' setup.s19 && grep -q '^S7' setup.s19 ||
 srec_cat setup.s19 -fill 0xFF 0 0x40000 -o setup.bin -binary
 
 for kind in ftdi usb; do
-    expect_run 0 "" "-Psim-$kind:flash-$kind.bin" -w setup.s19 -v
+    expect_run 0 "" "" "-Psim-$kind:flash-$kind.bin" -w setup.s19 -v
     expect_output_has "Программируем 2707 байт."
     expect_output_has "Проверяем 2707 байт."
     cmp -s "flash-$kind.bin" setup.bin || fail "sim-$kind: flash differs from srec_cat's image"
@@ -79,30 +94,30 @@ srec_cat -generate 0x3E900 0x3EA00 -constant 0x42 -o second.s19 -Motorola -addre
     -execution-start-address=0x3E900
 srec_cat '(' setup.s19 -exclude 0x3E800 0x3F000 second.s19 ')' -fill 0xFF 0 0x40000 \
     -o second.bin -binary
-expect_run 0 "" -Psim-ftdi:flash-ftdi.bin -w second.s19 -v
+expect_run 0 "" "" -Psim-ftdi:flash-ftdi.bin -w second.s19 -v
 expect_output_has $'0x0003E800-0x0003EFFF\r'
 cmp -s flash-ftdi.bin second.bin || fail "second run: flash differs from srec_cat's image"
 
 # Verify only, against a flash that holds other data.
 old=$(od -An -tx1 -j $((0x3E900)) -N1 setup.bin | tr -d ' ' | tr a-f A-F)
-expect_run 255 "" -Psim-usb:flash-usb.bin -vo -w second.s19
-expect_output_has "Ошибка сравнения по адресу 0x0003E900 прочитано 0x$old вместо 0x42."
+expect_run 255 "" "" -Psim-usb:flash-usb.bin -vo -w second.s19
+expect_error_has "Ошибка сравнения по адресу 0x0003E900 прочитано 0x$old вместо 0x42."
 cmp -s flash-usb.bin setup.bin || fail "verify only changed the flash"
 
 # S1 and S2 data are not programmed: such a file is refused and the flash stays as it was.
 srec_cat -generate 0x1000 0x1010 -constant 0x11 -o s1.s19 -Motorola -address-length=2
 cp flash-ftdi.bin before.bin
-expect_run 255 "" -Psim-ftdi:flash-ftdi.bin -w s1.s19
-expect_output_has "Файл содержит данные в записях S1 или S2, а программируются только записи S3."
+expect_run 255 "" "" -Psim-ftdi:flash-ftdi.bin -w s1.s19
+expect_error_has "Файл содержит данные в записях S1 или S2, а программируются только записи S3."
 cmp -s flash-ftdi.bin before.bin || fail "a refused S1 file changed the flash"
 
 # Reading back: the whole flash and the setup areas, over both transports. srec_info accepts the
 # files, srec_cat turns them back into the flash file's bytes, and the flash file is untouched.
 for kind in ftdi usb; do
     cp "flash-$kind.bin" before.bin
-    expect_run 0 "" "-Psim-$kind:flash-$kind.bin" -r "read-$kind.s19"
+    expect_run 0 "" "" "-Psim-$kind:flash-$kind.bin" -r "read-$kind.s19"
     expect_output_has "Читаем 262144 байт с адреса 0x00000000."
-    expect_run 0 "" "-Psim-$kind:flash-$kind.bin" -rs "setup-$kind.s19"
+    expect_run 0 "" "" "-Psim-$kind:flash-$kind.bin" -rs "setup-$kind.s19"
     expect_output_has "Читаем 6144 байт с адреса 0x0003E800."
     cmp -s "flash-$kind.bin" before.bin || fail "sim-$kind: reading changed the flash file"
     srec_info "read-$kind.s19" >/dev/null && srec_info "setup-$kind.s19" >/dev/null ||
@@ -112,10 +127,10 @@ for kind in ftdi usb; do
     srec_cmp "setup-$kind.s19" "flash-$kind.bin" -binary -crop 0x3E800 0x40000 ||
         fail "sim-$kind: -rs file differs from the flash's setup areas"
     # What was read programs back: verify only against the same flash.
-    expect_run 0 "" "-Psim-$kind:flash-$kind.bin" -vo -w "read-$kind.s19"
+    expect_run 0 "" "" "-Psim-$kind:flash-$kind.bin" -vo -w "read-$kind.s19"
 done
-printf '%s' $'Ключи -r и -rs нельзя сочетать с ключами -w, -v, -vo и -b.\r\n' >expected.txt
-expect_run 255 expected.txt -Psim-ftdi:flash-ftdi.bin -r out.s19 -v
+printf '%s' $'Ключи -r и -rs нельзя сочетать с ключами -w, -v, -vo и -b.\r\n' >expected_err.txt
+expect_run 255 empty.txt expected_err.txt -Psim-ftdi:flash-ftdi.bin -r out.s19 -v
 [ ! -e out.s19 ] || fail "a refused -r wrote its file"
 
 [ "$failures" = 0 ] || { echo "$failures failure(s)" >&2; exit 1; }

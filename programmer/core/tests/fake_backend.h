@@ -10,73 +10,76 @@
 
 namespace brivel::testing {
 
-// What the fake backend offers and what was asked of it; outlives the backend object, which
-// the main flow owns and destroys.
+// What the fake backend offers and what was asked of it; outlives the backend, which the main
+// flow owns and destroys.
 struct BackendScript {
-    std::vector<UsbInterfaceInfo> usb;
-    std::vector<FtdiDeviceInfo> ftdi;
+    // Two adapter kinds, searched in this order: a USB-like one whose adapters have firmware,
+    // and an FTDI-like one that takes the names beginning with "FTDI".
+    std::vector<ListedAdapter> usb;
+    std::vector<ListedAdapter> ftdi;
     bool ftdiListOk = true;
-    std::optional<std::string> directFtdiName;  // opened as FTDI device 0 without the list
-    bool openFtdiOk = true;
-    bool openUsbOk = true;
+    bool openOk = true;
+    OpenFailure failure;  // when the open fails
     std::string version = "01.02";
-    uint32_t longestRead = 4096;  // both adapter kinds
-    bool finishOk = true;
-    BackendError finishError;
-    std::vector<std::string> calls;  // "OpenFtdi 0", "SetupFtdi", "UsbEnable 1", "Finish" ...
+    uint32_t longestRead = 4096;
+    bool closeOk = true;
+    BackendError closeError;
+    OpenRequest request;             // the last one
+    std::vector<std::string> calls;  // "ListUsb", "OpenFtdi NAME", "Start", "Close" ...
 };
 
 // Both adapter kinds drive the one FakeTarget.
-class FakeBackend : public ProgrammerBackend {
+class FakeAdapter : public Adapter {
 public:
-    explicit FakeBackend(BackendScript& script) : m_script(script) {}
+    FakeAdapter(BackendScript& script, bool usb) : m_script(script), m_usb(usb) {}
 
-    std::vector<UsbInterfaceInfo> ListUsbInterfaces() override {
-        m_script.calls.push_back("ListUsb");
-        return m_script.usb;
+    std::optional<std::string> FirmwareVersion() override {
+        return m_usb ? std::optional<std::string>(m_script.version) : std::nullopt;
     }
-    bool ListFtdiDevices(std::vector<FtdiDeviceInfo>& devices) override {
-        m_script.calls.push_back("ListFtdi");
-        devices = m_script.ftdi;
-        return m_script.ftdiListOk;
-    }
-    std::optional<int> DirectFtdiIndex(const std::string& name) override {
-        if (m_script.directFtdiName && name == *m_script.directFtdiName) {
-            return 0;
-        }
-        return std::nullopt;
-    }
-    bool OpenFtdi(int index) override {
-        m_script.calls.push_back("OpenFtdi " + std::to_string(index));
-        return m_script.openFtdiOk;
-    }
-    int SetupFtdi() override {
-        m_script.calls.push_back("SetupFtdi");
-        return -1;  // ignored by the main flow
-    }
-    void CloseFtdi() override { m_script.calls.push_back("CloseFtdi"); }
-    const AdapterOps& FtdiOps() override { return FakeTarget::Ops(); }
-    uint32_t FtdiLongestRead() override { return m_script.longestRead; }
-    bool OpenUsb(const std::string& path) override {
-        m_script.calls.push_back("OpenUsb " + path);
-        return m_script.openUsbOk;
-    }
-    std::string UsbVersionText() override { return m_script.version; }
-    int UsbEnable(bool on) override {
-        m_script.calls.push_back(on ? "UsbEnable 1" : "UsbEnable 0");
-        return 0;
-    }
-    void CloseUsb() override { m_script.calls.push_back("CloseUsb"); }
-    const AdapterOps& UsbOps() override { return FakeTarget::Ops(); }
-    uint32_t UsbLongestRead() override { return m_script.longestRead; }
-    bool Finish(BackendError& error) override {
-        m_script.calls.push_back("Finish");
-        error = m_script.finishError;
-        return m_script.finishOk;
+    void Start() override { m_script.calls.push_back("Start"); }
+    const AdapterOps& Ops() override { return FakeTarget::Ops(); }
+    uint32_t LongestRead() const override { return m_script.longestRead; }
+    bool Close(BackendError& error) override {
+        m_script.calls.push_back("Close");
+        error = m_script.closeError;
+        return m_script.closeOk;
     }
 
 private:
     BackendScript& m_script;
+    bool m_usb;
 };
+
+class FakeDriver : public AdapterDriver {
+public:
+    FakeDriver(BackendScript& script, bool usb) : m_script(script), m_usb(usb) {}
+
+    bool List(std::vector<ListedAdapter>& adapters) override {
+        m_script.calls.push_back(m_usb ? "ListUsb" : "ListFtdi");
+        adapters = m_usb ? m_script.usb : m_script.ftdi;
+        return m_usb || m_script.ftdiListOk;
+    }
+    bool Takes(const std::string& name) const override { return name.starts_with("FTDI") != m_usb; }
+    std::unique_ptr<Adapter> Open(const OpenRequest& request, OpenFailure& failure) override {
+        m_script.calls.push_back((m_usb ? "OpenUsb " : "OpenFtdi ") + request.name);
+        m_script.request = request;
+        if (!m_script.openOk) {
+            failure = m_script.failure;
+            return nullptr;
+        }
+        return std::make_unique<FakeAdapter>(m_script, m_usb);
+    }
+
+private:
+    BackendScript& m_script;
+    bool m_usb;
+};
+
+inline std::unique_ptr<ProgrammerBackend> MakeFakeBackend(BackendScript& script) {
+    std::vector<std::unique_ptr<AdapterDriver>> drivers;
+    drivers.push_back(std::make_unique<FakeDriver>(script, true));
+    drivers.push_back(std::make_unique<FakeDriver>(script, false));
+    return std::make_unique<ProgrammerBackend>(std::move(drivers));
+}
 
 }  // namespace brivel::testing

@@ -18,6 +18,15 @@ FakeTarget& T() {
     return FakeTarget::Instance();
 }
 
+// Logs a step, then lets the test act on it (raise a signal after the N-th program, say).
+void Note(std::string step) {
+    FakeTarget& t = T();
+    t.log.push_back(std::move(step));
+    if (t.afterStep) {
+        t.afterStep(t.log.back());
+    }
+}
+
 std::string Hex(const char* what, uint32_t address) {
     char text[64];
     std::snprintf(text, sizeof text, "%s 0x%08X", what, address);
@@ -34,10 +43,10 @@ void StartOperation() {
 }
 
 void Enter() {
-    T().log.push_back("Enter");
+    Note("Enter");
 }
 void Leave() {
-    T().log.push_back("Leave");
+    Note("Leave");
 }
 
 int ReadStatus(uint8_t* status) {
@@ -72,7 +81,7 @@ int BulkErase(uint32_t timeoutMs) {
         WriteEnable, ReadStatus,
         [] {
             FakeTarget& t = T();
-            t.log.push_back("BulkErase");
+            Note("BulkErase");
             std::memset(t.flash.data(), 0xFF, t.flash.size());
             StartOperation();
         },
@@ -84,7 +93,7 @@ int SectorErase(uint32_t address, uint32_t timeoutMs) {
         WriteEnable, ReadStatus,
         [address] {
             FakeTarget& t = T();
-            t.log.push_back(Hex("SectorErase", address));
+            Note(Hex("SectorErase", address));
             const uint32_t start = (address & ~(kEzSectorSize - 1)) % FakeTarget::kFlashSize;
             std::memset(t.flash.data() + start, 0xFF, kEzSectorSize);
             StartOperation();
@@ -101,7 +110,6 @@ int PageProgram(uint32_t address, const uint8_t* data, uint32_t length, uint32_t
             FakeTarget& t = T();
             char text[64];
             std::snprintf(text, sizeof text, "Program 0x%08X %u", chunkAddress, chunkLength);
-            t.log.push_back(text);
             t.programmed.emplace_back(chunk, chunk + chunkLength);
             if (t.writeEnabled) {
                 for (uint32_t i = 0; i < chunkLength; ++i) {
@@ -113,6 +121,7 @@ int PageProgram(uint32_t address, const uint8_t* data, uint32_t length, uint32_t
                 }
                 StartOperation();
             }
+            Note(text);
             return PollCompletion(ReadStatus, timeoutMs, kByReads, started);
         });
 }
@@ -121,7 +130,7 @@ int Read(uint32_t address, uint8_t* buffer, uint32_t length) {
     FakeTarget& t = T();
     char text[64];
     std::snprintf(text, sizeof text, "Read 0x%08X %u", address, length);
-    t.log.push_back(text);
+    Note(text);
     const int index = static_cast<int>(t.readCalls++);
     if (t.failReadFrom >= 0 && index >= t.failReadFrom) {
         std::memset(buffer, 0xFF, length);  // what a dead line would shift in
@@ -138,7 +147,7 @@ int WriteConfig(uint8_t clockRegister, uint8_t* status) {
     FakeTarget& t = T();
     char text[32];
     std::snprintf(text, sizeof text, "WriteConfig 0x%02X", clockRegister);
-    t.log.push_back(text);
+    Note(text);
     t.writeEnabled = false;
     if (!t.noAnswer) {
         t.clockRegister = clockRegister;

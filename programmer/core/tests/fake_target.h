@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     // "SectorErase 0x00000800", "BulkErase", "Program 0x00000100 16", "Enter", "Leave",
     // "WriteConfig 0x14".
     std::vector<std::string> log;
+    // Called with each line of the log as it is written, the step done.
+    std::function<void(const std::string& step)> afterStep;
     std::vector<std::vector<uint8_t>> programmed;  // data of each Program frame
     uint32_t statusReads = 0;
     uint32_t readCalls = 0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,12 +22,13 @@ namespace {
 
 using testing::BackendScript;
 using testing::Counting;
-using testing::FakeBackend;
 using testing::FakeTarget;
+using testing::MakeFakeBackend;
 using testing::S3Records;
 using testing::SRecord;
 using testing::TempFolder;
 using Lines = std::vector<std::string>;
+using Bytes = std::vector<uint8_t>;
 
 const std::string kBanner = "ColdFire EzPort USB programmer v2.0\n";
 const std::string kUsage =
@@ -39,6 +43,8 @@ const std::string kUsage =
     "\t-f объем\tОбъем флэш-памяти микроконтроллера, КБ (по умолчанию 256)\r\n"
     "\t-r имя_файла\tПрочитать всю флэш-память в S-record файл\r\n"
     "\t-rs имя_файла\tПрочитать области настроек 0x3E800-0x3FFFF в S-record файл\r\n"
+    "\t-h, --help\tВывести эту справку\r\n"
+    "\t--version\tВывести версию программы\r\n"
     "\r\n";
 const std::string kDashes = std::string(50, '-') + "\r\n";
 const std::string kClock8 =
@@ -46,12 +52,19 @@ const std::string kClock8 =
 const std::string kUsingFtdi = "Используем программатор:\r\nFTDI_04036010_FT1234\r\n";
 const std::string kBar = std::string(21, ' ') + "]\r[";
 const std::string kFullBar = kBar + std::string(20, '|') + "]";
+const ListedAdapter kFtdi = {"FTDI_4036010_FT1234", "FTDI_04036010_FT1234"};
+const Lines kFtdiOpened = {"ListUsb", "ListFtdi", "OpenFtdi FTDI_04036010_FT1234"};
+
+Lines Calls(Lines head, const Lines& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
 
 class MainFlow : public ::testing::Test {
 protected:
     void SetUp() override {
         FakeTarget::Instance().Reset();
-        m_script.ftdi = {{0x04036010, "FT1234"}};
+        m_script.ftdi = {kFtdi};
     }
 
     static FakeTarget& target() { return FakeTarget::Instance(); }
@@ -60,21 +73,16 @@ protected:
         m_console.Clear();
         m_script.calls.clear();
         m_factoryNames.clear();
-        const BackendFactory factory = [this](const std::string& name, BackendError& error) {
+        const BackendFactory factory = [this](const std::string& name) {
             m_factoryNames.push_back(name);
-            std::unique_ptr<ProgrammerBackend> backend;
-            if (m_factoryFails) {
-                error = {std::string(W1251("Не удается: ")), "own-ftdi: flash.bin"};
-            } else {
-                backend = std::make_unique<FakeBackend>(m_script);
-            }
-            return backend;
+            return MakeFakeBackend(m_script);
         };
-        const OpenFailureNote note = [this](const ProgrammerBackend&) { return m_openNote; };
-        return RunProgrammer(args, factory, m_console, note);
+        return RunProgrammer(args, factory, m_console, &m_outcome);
     }
 
+    // Both streams in the order written, and the error stream alone.
     const std::string& Output() const { return m_console.Text(); }
+    const std::string& Errors() const { return m_console.ErrorText(); }
     std::string WriteFile(const std::string& content) {
         return m_folder.Write("file" + std::to_string(m_files++) + ".s19", content);
     }
@@ -86,38 +94,94 @@ protected:
     StringConsole m_console;
     BackendScript m_script;
     Lines m_factoryNames;
-    bool m_factoryFails = false;
-    std::string m_openNote;
+    RunOutcome m_outcome;
 };
 
 TEST_F(MainFlow, NoArgumentsPrintTheBannerAndTheUsage) {
     EXPECT_EQ(Run({}), 0);
     EXPECT_EQ(Output(), kBanner + kUsage);
+    EXPECT_TRUE(Errors().empty());
     EXPECT_TRUE(m_factoryNames.empty());
 }
 
-TEST_F(MainFlow, HelpPrintsTheUsageAndDoesNothingElse) {
-    EXPECT_EQ(Run({"-b", "--help", "-w", "x.s19"}), 0);
-    EXPECT_EQ(Output(), kBanner + kUsage);
+TEST_F(MainFlow, HelpAndVersionPrintAndDoNothingElse) {
+    for (const char* help : {"--help", "-h"}) {
+        EXPECT_EQ(Run({"-b", help, "-w", "x.s19"}), 0) << help;
+        EXPECT_EQ(Output(), kBanner + kUsage) << help;
+        EXPECT_TRUE(Errors().empty()) << help;
+    }
+    EXPECT_EQ(Run({"--version", "-b"}), 0);
+    EXPECT_EQ(Output(), kBanner);
     EXPECT_TRUE(m_factoryNames.empty());
 }
 
-TEST_F(MainFlow, AnUnknownKeyIsReportedAndParsingGoesOn) {
+TEST_F(MainFlow, AnUnknownKeyAloneIsReportedAndTheUsageFollows) {
     EXPECT_EQ(Run({"-x"}), 0);
     EXPECT_EQ(Output(), "Неизвестный ключ \"x\".\r\n" + kBanner + kUsage);
-    // Lower-case p is not the device option.
-    EXPECT_EQ(Run({"", "-p", "-Ж"}), 0);
+    EXPECT_EQ(Errors(), "Неизвестный ключ \"x\".\r\n");
+    // Lower-case p is not the device option; a -w without its value asks for nothing.
+    EXPECT_EQ(Run({"", "-p", "-Ж", "-w"}), 0);
     EXPECT_EQ(Output(),
               "Неизвестный ключ \"p\".\r\nНеизвестный ключ \"Ж\".\r\n" + kBanner + kUsage);
+    EXPECT_TRUE(m_factoryNames.empty());
 }
 
 TEST_F(MainFlow, AParameterWithoutADashEndsTheProgramBeforeTheBanner) {
     EXPECT_EQ(Run({"foo"}), -1);
     EXPECT_EQ(Output(), "Неизвестный параметр \"foo\".\r\n");
+    EXPECT_EQ(Errors(), Output());
     EXPECT_EQ(Run({"-b", "-"}), -1);
     EXPECT_EQ(Output(), "Неизвестный параметр \"-\".\r\n");
     EXPECT_EQ(Run({"-\xFF"}), -1);
     EXPECT_EQ(Output(), "Неизвестный параметр \"-\xFF\".\r\n");
+}
+
+// An option letter with more after it than it takes, or an unknown key beside an action, would
+// run something the command did not ask for: refused before the banner, nothing opened.
+TEST_F(MainFlow, MistypedOptionsAreRefusedBeforeAnythingIsDone) {
+    const std::string kFormB = "Ключ полного стирания пишется без продолжения: -b.\r\n";
+    const std::string kFormV = "Ключ проверки пишется как -v или -vo.\r\n";
+    const std::string kFormR =
+        "Ключ чтения пишется как -r или -rs, имя файла - следующим аргументом.\r\n";
+    const auto value = [](char letter) {
+        return std::string("Значение ключа -") + letter + " задается следующим аргументом.\r\n";
+    };
+    const auto refused = [](const std::string& arg, const std::string& form) {
+        return "Неизвестный параметр \"" + arg + "\".\r\n" + form;
+    };
+    const auto key = [](const std::string& letter) {
+        return "Неизвестный ключ \"" + letter + "\".\r\n";
+    };
+    const auto cancelled = [](const std::string& arg) {
+        return "Запуск отменен: аргумент \"" + arg + "\" не распознан, ничего не сделано.\r\n";
+    };
+    struct Case {
+        Lines args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-Psim-usb:f.bin", "-blank-check"}, refused("-blank-check", kFormB)},
+        {{"-bv", "-w", "x.s19"}, refused("-bv", kFormB)},
+        {{"-vO", "-w", "x.s19"}, refused("-vO", kFormV)},
+        {{"-vox", "-w", "x.s19"}, refused("-vox", kFormV)},
+        {{"-verify", "-w", "x.s19"}, refused("-verify", kFormV)},
+        {{"-wloc_.s19", "-v"}, refused("-wloc_.s19", value('w'))},
+        {{"-t12", "-w", "x.s19"}, refused("-t12", value('t'))},
+        {{"-f512", "-b"}, refused("-f512", value('f'))},
+        {{"-rs-", "x.s19"}, refused("-rs-", kFormR)},
+        {{"-w", "x.s19", "-V"}, key("V") + cancelled("-V")},
+        {{"-Vo", "-w", "x.s19", "-x"}, key("V") + key("x") + cancelled("-Vo")},
+        {{"-t", "12", "-help"}, key("h") + cancelled("-help")},
+        {{"--verify", "-w", "x.s19"}, key("-") + cancelled("--verify")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.args), -1) << c.args[0];
+        // Every line of the refusal on the error stream; nothing else.
+        EXPECT_EQ(Output(), c.message) << c.args[0];
+        EXPECT_EQ(Errors(), Output()) << c.args[0];
+        EXPECT_TRUE(m_factoryNames.empty()) << c.args[0];
+    }
+    EXPECT_TRUE(target().log.empty());
 }
 
 TEST_F(MainFlow, AClockOrFlashSizeThatCannotBeUsedPrintsTheUsage) {
@@ -131,6 +195,7 @@ TEST_F(MainFlow, AClockOrFlashSizeThatCannotBeUsedPrintsTheUsage) {
     for (const Lines& args : bad) {
         EXPECT_EQ(Run(args), -1) << args[0] << " " << args[1];
         EXPECT_EQ(Output(), kUsage) << args[0] << " " << args[1];
+        EXPECT_EQ(Errors(), kUsage) << args[0] << " " << args[1];
         EXPECT_TRUE(m_factoryNames.empty());
     }
     // A -t, -f or -w without a value is ignored; a flash size alone asks for nothing.
@@ -145,33 +210,42 @@ TEST_F(MainFlow, AClockAloneConfiguresTheTargetAndLeaves) {
     EXPECT_EQ(Output(), kBanner + kUsingFtdi +
                             "Конфигурирование Fclk...\r\n"
                             "Fsys=12.00MHz, Fclk=193.55kHz, clkreg=0x1E\r\n");
-    EXPECT_EQ(m_script.calls, (Lines{"ListUsb", "ListFtdi", "ListFtdi", "OpenFtdi 0", "SetupFtdi",
-                                     "CloseFtdi", "Finish"}));
+    EXPECT_EQ(m_script.calls, Calls(kFtdiOpened, {"Start", "Close"}));
     EXPECT_EQ(target().log, (Lines{"Enter", "WriteConfig 0x1E", "Leave"}));
+    EXPECT_FALSE(m_script.request.changesFlash);
+    // The warning of a clock outside the flash's range goes with the failures.
+    EXPECT_EQ(Run({"-t", "0.5"}), 0);
+    EXPECT_EQ(Errors(), "Предупреждение! Значение Fclk выходит за допустимые границы.\r\n");
 }
 
 TEST_F(MainFlow, ListModePrintsEveryAdapterAndFails) {
-    m_script.usb = {{"usb:1-4:vid_0438&pid_0f10&mi_02", "Rev_0102"}, {"usb:1-5:other", ""}};
-    m_script.ftdi = {{0x04036010, "FT1234"}, {0x04036014, "FT99"}};
+    m_script.usb = {{"\"usb:1-4:vid_0438&pid_0f10&mi_02\" - Rev_0102", "usb:1-4"},
+                    {"\"usb:1-5:other\" - unknown", ""}};
+    m_script.ftdi = {kFtdi, {"FTDI_4036014_FT99", "FTDI_04036014_FT99"}};
     EXPECT_EQ(Run({"-P", "-w", "x.s19"}), -1);
     EXPECT_EQ(Output(), kBanner + "Список программаторов:\r\n" + kDashes +
                             "\"usb:1-4:vid_0438&pid_0f10&mi_02\" - Rev_0102\r\n"
                             "\"usb:1-5:other\" - unknown\r\n"
                             "FTDI_4036010_FT1234\r\nFTDI_4036014_FT99\r\n" +
                             kDashes + "Остальные ключи запуска программы проигнорированы!\r\n");
+    EXPECT_EQ(Errors(), "Остальные ключи запуска программы проигнорированы!\r\n");
     EXPECT_TRUE(target().log.empty());
 }
 
-TEST_F(MainFlow, TheUsbProgrammerIsFoundBeforeFtdiAdapters) {
-    m_script.usb = {{"usb:1-5:other", ""}, {"usb:1-4:vid_0438&pid_0f10&mi_02", "Rev_0102"}};
+TEST_F(MainFlow, DiscoveryTakesTheFirstAdapterWithANameKindByKind) {
+    m_script.usb = {
+        {"\"usb:1-5:other\" - unknown", ""},
+        {"\"usb:1-4:vid_0438&pid_0f10&mi_02\" - Rev_0102", "usb:1-4:vid_0438&pid_0f10&mi_02"}};
     m_script.version = "01.02";
     EXPECT_EQ(Run({"-v"}), 0);
     EXPECT_EQ(Output(), kBanner +
                             "Используем программатор:\r\nusb:1-4:vid_0438&pid_0f10&mi_02\r\n"
                             "Версия ПО программатора - \"01.02\".\r\n" +
                             kClock8);
-    EXPECT_EQ(m_script.calls, (Lines{"ListUsb", "OpenUsb usb:1-4:vid_0438&pid_0f10&mi_02",
-                                     "UsbEnable 1", "UsbEnable 0", "CloseUsb", "Finish"}));
+    // The FTDI kind is not searched once the USB one has an adapter.
+    EXPECT_EQ(m_script.calls,
+              (Lines{"ListUsb", "OpenUsb usb:1-4:vid_0438&pid_0f10&mi_02", "Start", "Close"}));
+    EXPECT_EQ(m_outcome.adapterName, "usb:1-4:vid_0438&pid_0f10&mi_02");
 }
 
 TEST_F(MainFlow, NoAdapterEndsTheRun) {
@@ -180,51 +254,60 @@ TEST_F(MainFlow, NoAdapterEndsTheRun) {
     EXPECT_EQ(Output(), kBanner +
                             "Не обнаружен программатор!\r\n"
                             "Остальные ключи запуска программы проигнорированы!\r\n");
-    m_script.ftdi = {{0x04036010, "FT1234"}};
+    m_script.ftdi = {kFtdi};
     m_script.ftdiListOk = false;
     EXPECT_EQ(Run({"-b"}), -1);
     EXPECT_EQ(Output(), kBanner + "Не обнаружен программатор!\r\n");
+    EXPECT_EQ(Errors(), "Не обнаружен программатор!\r\n");
 }
 
-TEST_F(MainFlow, ANamedAdapterMustBePresentAndOpen) {
-    EXPECT_EQ(Run({"-PFTDI_4036010_FT1234", "-b"}), -1);
+TEST_F(MainFlow, ANamedAdapterIsOpenedByItsKindAndFailuresSayWhy) {
+    m_script.openOk = false;
+    m_script.failure.notConnected = true;
+    EXPECT_EQ(Run({"-PFTDI_04036010_FT9", "-b"}), -1);
     EXPECT_EQ(Output(), kBanner +
-                            "Используем программатор:\r\nFTDI_4036010_FT1234\r\n"
+                            "Используем программатор:\r\nFTDI_04036010_FT9\r\n"
                             "Программатор не подключен!\r\n");
-    m_script.openFtdiOk = false;
-    EXPECT_EQ(Run({"-PFTDI_04036010_FT1234", "-b"}), -1);
-    EXPECT_EQ(Output(), kBanner + kUsingFtdi + "Не удается получить доступ к программатору!\r\n");
-    m_openNote = W1251("Устройство занято другой программой.\r\n");
+    EXPECT_EQ(m_script.calls, Lines{"OpenFtdi FTDI_04036010_FT9"});
+    m_script.failure = {
+        false, {std::string(W1251("Устройство занято другой программой.\r\n")), "\"flash.bin\""}};
     EXPECT_EQ(Run({"-PFTDI_04036010_FT1234", "-b"}), -1);
     EXPECT_EQ(Output(), kBanner + kUsingFtdi +
                             "Не удается получить доступ к программатору!\r\n"
-                            "Устройство занято другой программой.\r\n");
-    m_openNote.clear();
-    // A name that is not FTDI's is a USB interface path; the file is never opened.
-    m_script.openUsbOk = false;
+                            "Устройство занято другой программой.\r\n\"flash.bin\"\n");
+    EXPECT_EQ(Errors(), Output().substr(kBanner.size() + kUsingFtdi.size()));
+    // Any other name is the other kind's; the file is never opened.
+    m_script.failure = {};
     EXPECT_EQ(Run({"-Pxyz", "-w", "/no/such/file.s19"}), -1);
     EXPECT_EQ(Output(), kBanner +
                             "Используем программатор:\r\nxyz\r\n"
                             "Не удается получить доступ к программатору!\r\n");
     EXPECT_EQ(m_factoryNames, Lines{"xyz"});
+    EXPECT_EQ(m_script.calls, Lines{"OpenUsb xyz"});
     EXPECT_TRUE(target().log.empty());
 }
 
-TEST_F(MainFlow, ANameTheBackendOwnsOpensItsFtdiDeviceWithoutAList) {
-    m_script.directFtdiName = "own-ftdi:flash.bin";
-    EXPECT_EQ(Run({"-Pown-ftdi:flash.bin", "-b"}), 0);
-    EXPECT_EQ(m_factoryNames, Lines{"own-ftdi:flash.bin"});
-    EXPECT_EQ(m_script.calls, (Lines{"OpenFtdi 0", "SetupFtdi", "CloseFtdi", "Finish"}));
-    // Any other name is a USB interface path.
-    EXPECT_EQ(Run({"-Pown-usb:flash.bin", "-b"}), 0);
-    EXPECT_EQ(m_script.calls, (Lines{"OpenUsb own-usb:flash.bin", "UsbEnable 1", "UsbEnable 0",
-                                     "CloseUsb", "Finish"}));
-    m_factoryFails = true;
-    EXPECT_EQ(Run({"-Pown-ftdi:flash.bin", "-b"}), -1);
-    EXPECT_EQ(Output(), kBanner +
-                            "Используем программатор:\r\nown-ftdi:flash.bin\r\n"
-                            "Не удается получить доступ к программатору!\r\n"
-                            "Не удается: own-ftdi: flash.bin\n");
+TEST_F(MainFlow, TheAdapterIsToldWhatTheRunWillDo) {
+    const std::string file = WriteFile(S3Records(0x100, Counting(4)));
+    const std::string out = m_folder.File("out.s19");
+    struct Case {
+        Lines args;
+        bool changesFlash;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"-w", file}, true, ""},
+        {{"-b"}, true, ""},
+        {{"-vo", "-w", file, "-b"}, false, ""},
+        {{"-v"}, false, ""},
+        {{"-f", "128", "-rs", out}, false, out},
+    };
+    for (const Case& c : cases) {
+        Run(c.args);
+        EXPECT_EQ(m_script.request.changesFlash, c.changesFlash) << c.args[0];
+        EXPECT_EQ(m_script.request.outputFile, c.output) << c.args[0];
+    }
+    EXPECT_EQ(m_script.request.flashKiB, 128u);
 }
 
 // A file that cannot be programmed as it is ends the program after the adapter was opened
@@ -239,19 +322,54 @@ TEST_F(MainFlow, TheFileIsCheckedBeforeTheTargetIsTouched) {
         "В файле нет данных в записях S3, программировать нечего.\r\n"
         "Программируются только записи S3; файл можно преобразовать, например: " +
         kConvert;
+    const std::string kMalformed = "Неверный формат файла \"{}\".\r\n";
     struct Case {
         const char* name;
         std::string content;
         Lines options;
-        std::string message;
+        std::string message;  // {} stands for the file's name
     };
+    const std::string s3 = S3Records(0x100, Counting(4));  // S3090000010000010203EF
     const Case cases[] = {
-        {"malformed line", S3Records(0x100, Counting(4)) + "S1\r\n", {}, ""},
-        {"S1 data", SRecord('1', 0x1000, Counting(16)), {}, kS1S2},
-        {"S2 data among S3",
-         S3Records(0x100, Counting(4)) + SRecord('2', 0x21000, Counting(16)),
+        {"checksum",
+         s3 + "S30900000200000102030E\r\n",
          {},
-         kS1S2},
+         kMalformed + "Строка 2: неверная контрольная сумма 0x0E, должна быть 0xEE.\r\n"},
+        {"count",
+         s3 + "S30800000200000102030E\r\n",
+         {},
+         kMalformed + "Строка 2: поле длины 0x08 не совпадает с числом байтов в строке (9).\r\n"},
+        {"lower-case digit",
+         "\r\n" + s3 + "S30900000100deadbeefae\r\n",
+         {},
+         kMalformed +
+             "Строка 3: символ 13 - не шестнадцатеричная цифра (допустимы 0-9 и A-F).\r\n"},
+        {"odd digits",
+         s3 + "S309000001000001020\r\n",
+         {},
+         kMalformed + "Строка 2: нечетное число шестнадцатеричных цифр.\r\n"},
+        {"short line",
+         "S1\n",
+         {},
+         kMalformed + "Строка 1: строка короче записи: нет поля длины.\r\n"},
+        {"no bytes",
+         "S100\n",
+         {},
+         kMalformed + "Строка 1: после поля длины нет ни одного байта.\r\n"},
+        {"not a record",
+         s3 + "REM:1234\r\n",
+         {},
+         kMalformed + "Строка 2: строка не начинается с S или \":\".\r\n"},
+        {"too long",
+         s3 + "S3" + std::string(514, '0') + "\r\n",
+         {},
+         kMalformed + "Строка 2: строка длиннее 514 символов.\r\n"},
+        {"address cut short",
+         "S2030000FC\r\n",
+         {},
+         kMalformed + "Строка 1: записи S2 не хватает байтов адреса.\r\n"},
+        {"S1 data", SRecord('1', 0x1000, Counting(16)), {}, kS1S2},
+        {"S2 data among S3", s3 + SRecord('2', 0x21000, Counting(16)), {}, kS1S2},
         {"no data record",
          SRecord('0', 0, {'H'}) + SRecord('3', 0x100, {}) + "S9030000FC\r\n",
          {},
@@ -264,7 +382,7 @@ TEST_F(MainFlow, TheFileIsCheckedBeforeTheTargetIsTouched) {
          "(256 КБ).\r\n"},
         // The first record outside is named, not the first in the file.
         {"address cut to 24 bits",
-         S3Records(0x100, Counting(4)) + S3Records(0x20000000, {1}) + S3Records(0x01000000, {2}),
+         s3 + S3Records(0x20000000, {1}) + S3Records(0x01000000, {2}),
          {},
          "Запись по адресу 0x20000000 выходит за пределы флэш-памяти микроконтроллера "
          "(256 КБ).\r\n"},
@@ -273,27 +391,64 @@ TEST_F(MainFlow, TheFileIsCheckedBeforeTheTargetIsTouched) {
          {"-f", "512"},
          "Запись по адресу 0x0007FFFF выходит за пределы флэш-памяти микроконтроллера "
          "(512 КБ).\r\n"},
+        // The same bytes twice: the first address given again, with both lines.
+        {"a byte given twice",
+         SRecord('0', 0, {'H'}) + S3Records(0x1000, Bytes(32, 0xAA)) +
+             S3Records(0x2000, Counting(8)) + S3Records(0x1010, Bytes(32, 0x55)),
+         {},
+         "Адрес 0x00001010 задан в файле дважды: в строках 2 и 4.\r\n"
+         "Файл с повторяющимися адресами не программируется.\r\n"},
+        {"overlapping the start of an earlier record",
+         S3Records(0x1008, Counting(16)) + S3Records(0x1000, Counting(9)),
+         {},
+         "Адрес 0x00001008 задан в файле дважды: в строках 1 и 2.\r\n"
+         "Файл с повторяющимися адресами не программируется.\r\n"},
     };
     for (const Case& c : cases) {
         const std::string file = WriteFile(c.content);
         Lines args = c.options;
         args.insert(args.end(), {"-w", file, "-v"});
         EXPECT_EQ(Run(args), -1) << c.name;
-        const std::string message =
-            c.message.empty() ? "Неверный формат файла \"" + file + "\"." : c.message;
+        std::string message = c.message;
+        if (const std::size_t at = message.find("{}"); at != std::string::npos) {
+            message.replace(at, 2, file);
+        }
         EXPECT_EQ(Output(), kBanner + kUsingFtdi + message) << c.name;
-        EXPECT_EQ(m_script.calls,
-                  (Lines{"ListUsb", "ListFtdi", "ListFtdi", "OpenFtdi 0", "Finish"}))
-            << c.name;
+        EXPECT_EQ(Errors(), message) << c.name;
+        EXPECT_EQ(m_script.calls, Calls(kFtdiOpened, {"Close"})) << c.name;
         EXPECT_TRUE(target().log.empty()) << c.name;
     }
+}
+
+TEST_F(MainFlow, RecordsThatMeetWithoutOverlapAreProgrammed) {
+    // Each record begins where the last one ended, also out of order.
+    const std::string file =
+        WriteFile(S3Records(0x1010, Counting(16, 16)) + S3Records(0x1000, Counting(16)) +
+                  S3Records(0x1020, Counting(16, 32)));
+    EXPECT_EQ(Run({"-w", file, "-v"}), 0) << Output();
+    EXPECT_EQ(Bytes(target().flash.begin() + 0x1000, target().flash.begin() + 0x1030),
+              Counting(48));
+}
+
+// Anything but a regular file is refused by name before an adapter is even looked for: a FIFO
+// without a writer would hold the run for ever.
+TEST_F(MainFlow, OnlyARegularFileIsReadOrWritten) {
+    const std::string fifo = m_folder.File("fifo.s19");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string kCannotOpen = "Невозможно открыть s-record файл для программирования.\n";
+    const std::string kNotRegular = "\": не обычный файл\n";
+    for (const std::string& path : {fifo, std::string("/dev/null"), m_folder.Path()}) {
+        EXPECT_EQ(Run({"-w", path, "-v"}), -1) << path;
+        EXPECT_EQ(Output(), kBanner + kCannotOpen + "\"" + path + kNotRegular) << path;
+        EXPECT_TRUE(m_script.calls.empty()) << path;
+        EXPECT_EQ(Run({"-r", path}), -1) << path;
+        EXPECT_EQ(Output(), kBanner + "Не удается записать файл \"" + path + kNotRegular) << path;
+        EXPECT_TRUE(m_script.calls.empty()) << path;
+    }
+    // A file that does not open gives the system's reason, after the adapter was opened.
     EXPECT_EQ(Run({"-w", "/no/such/file.s19"}), -1);
-    EXPECT_EQ(Output(),
-              kBanner + kUsingFtdi + "Невозможно открыть s-record файл для программирования.\n");
-    // A folder opens on Linux, but it is not a file that can be programmed.
-    EXPECT_EQ(Run({"-w", m_folder.Path()}), -1);
-    EXPECT_EQ(Output(),
-              kBanner + kUsingFtdi + "Невозможно открыть s-record файл для программирования.\n");
+    EXPECT_EQ(Output(), kBanner + kUsingFtdi + kCannotOpen +
+                            "\"/no/such/file.s19\": No such file or directory\n");
     EXPECT_TRUE(target().log.empty());
 }
 
@@ -320,6 +475,7 @@ TEST_F(MainFlow, ProgramsAndVerifiesAFile) {
                             "Программируем 340 байт.\r\n" +
                             kBar + "||||||||||||||||||||]" + " ok...\r\n[@ 0 ms.]\r\n" +
                             "Проверяем 340 байт.\r\n" + kFullBar + " ok...\r\n[@ 0 ms.]\r\n");
+    EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(std::vector<uint8_t>(target().flash.begin() + 0x3E800,
                                    target().flash.begin() + 0x3E800 + 300),
               Counting(300));
@@ -332,6 +488,16 @@ TEST_F(MainFlow, ProgramsAndVerifiesAFile) {
               }());
     EXPECT_EQ(target().log.front(), "Enter");
     EXPECT_EQ(target().log.back(), "Leave");
+    EXPECT_EQ(m_script.calls, Calls(kFtdiOpened, {"Start", "Close"}));
+    // What the run did, in one place.
+    EXPECT_EQ(m_outcome.status, 0);
+    EXPECT_EQ(m_outcome.fileName, file);
+    EXPECT_EQ(m_outcome.dataBytes, 340u);
+    EXPECT_EQ(m_outcome.passes, (Lines{"erase", "program", "verify"}));
+    EXPECT_EQ(m_outcome.flash.erasedSectors, std::vector<uint32_t>{0x3F000});
+    EXPECT_EQ(m_outcome.flash.programmedBytes, 340u);
+    EXPECT_EQ(m_outcome.verifiedBytes, 340u);
+    EXPECT_TRUE(m_outcome.message.empty());
 }
 
 TEST_F(MainFlow, VerifyOnlyNeitherErasesNorPrograms) {
@@ -381,9 +547,11 @@ TEST_P(MainFlowFault, EndsTheRunWithItsMessage) {
     EXPECT_EQ(Run(args), -1);
     EXPECT_EQ(Output(), kBanner + kUsingFtdi + kClock8 + c.tail);
     EXPECT_EQ(target().log.back(), "Leave");
-    EXPECT_EQ(m_script.calls.back(), "Finish");
-    EXPECT_EQ(m_script.calls[m_script.calls.size() - 2], "CloseFtdi");
+    EXPECT_EQ(m_script.calls.back(), "Close");
     EXPECT_EQ(Output().find(" ok..."), std::string::npos);
+    EXPECT_FALSE(Errors().empty());
+    EXPECT_EQ(m_outcome.message, Errors());
+    EXPECT_EQ(m_outcome.status, -1);
 }
 
 const std::string kProgramming =
@@ -436,10 +604,54 @@ INSTANTIATE_TEST_SUITE_P(
                       "0x02.\r\n"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
-TEST_F(MainFlow, AFlashFileThatWasNotKeptFailsTheRun) {
-    m_script.finishOk = false;
-    m_script.finishError = {std::string(W1251("Не удается сохранить ")),
-                            "\"flash.bin\": Input/output error"};
+// A signal ends the run after the operation in progress, through the failure path, with what
+// the flash now holds: erased sectors as ranges, the bytes programmed.
+TEST_F(MainFlow, ASignalEndsTheRunAndSaysWhatTheFlashHolds) {
+    const std::string file =
+        WriteFile(S3Records(0x3F000, Counting(40)) + S3Records(0x800, Counting(64)) +
+                  S3Records(0x1000, Counting(2100)));
+    std::fill(target().flash.begin(), target().flash.end(), 0x00);
+    target().afterStep = [](const std::string& step) {
+        if (step == "SectorErase 0x00001800") {
+            ::raise(SIGTERM);
+        }
+    };
+    EXPECT_EQ(Run({"-w", file, "-v"}), -1);
+    EXPECT_EQ(Errors(),
+              "\r\n\r\nРабота прервана сигналом SIGTERM.\r\n"
+              "Стерты сектора: 0x00000800-0x00001FFF, 0x0003F000-0x0003F7FF.\r\n"
+              "Запрограммировано 0 байт из 2204.\r\n"
+              "Флэш-память не содержит файл \"" +
+                  file + "\" целиком.\r\n");
+    // The sector being erased was finished; no other frame followed but Leave.
+    EXPECT_EQ(target().log.back(), "Leave");
+    EXPECT_EQ(target().log[target().log.size() - 2], "SectorErase 0x00001800");
+    EXPECT_EQ(m_script.calls.back(), "Close");
+    EXPECT_EQ(m_outcome.signal, SIGTERM);
+    EXPECT_EQ(m_outcome.message, Errors());
+
+    // In the program pass over blank sectors: the block in progress is counted, nothing was
+    // erased.
+    target().Reset();
+    uint32_t programs = 0;
+    target().afterStep = [&programs](const std::string& step) {
+        if (step.starts_with("Program") && ++programs == 3) {
+            ::raise(SIGINT);
+        }
+    };
+    EXPECT_EQ(Run({"-w", file}), -1);
+    EXPECT_EQ(Errors(),
+              "\r\n\r\nРабота прервана сигналом SIGINT.\r\n"
+              "Запрограммировано 360 байт из 2204.\r\n"
+              "Флэш-память не содержит файл \"" +
+                  file + "\" целиком.\r\n");
+    EXPECT_EQ(target().LogOf("Program").size(), 3u);
+}
+
+TEST_F(MainFlow, AResultTheAdapterCouldNotKeepFailsTheRun) {
+    m_script.closeOk = false;
+    m_script.closeError = {std::string(W1251("Не удается сохранить ")),
+                           "\"flash.bin\": Input/output error"};
     EXPECT_EQ(Run({"-b"}), -1);
     EXPECT_EQ(Output(), kBanner + kUsingFtdi + kClock8 + "Стираем весь объем памяти...OK\r\n" +
                             "Не удается сохранить \"flash.bin\": Input/output error\n");
@@ -470,8 +682,6 @@ TEST_F(MainFlow, ReadingIsNeverMixedWithWritingOrComparing) {
         EXPECT_EQ(Output(), kRefused) << args[0] << " " << args[1];
         EXPECT_TRUE(m_factoryNames.empty());
     }
-    EXPECT_EQ(Run({"-rx", "out.s19"}), -1);
-    EXPECT_EQ(Output(), "Неизвестный параметр \"-rx\".\r\n");
     // Like -w, a -r without a file name asks for nothing.
     EXPECT_EQ(Run({"-rs"}), 0);
     EXPECT_EQ(Output(), kBanner + kUsage);
@@ -492,8 +702,8 @@ TEST_F(MainFlow, ReadsInBlocksOfTheAdaptersLongestReadAndWritesNothingToTheFlash
               (Lines{"Enter", "Read 0x0003E800 4096", "Read 0x0003F800 2048", "Leave"}));
     EXPECT_EQ(target().writeEnables, 0u);
     EXPECT_TRUE(target().flash == flash);
-    EXPECT_EQ(m_script.calls, (Lines{"ListUsb", "ListFtdi", "ListFtdi", "OpenFtdi 0", "SetupFtdi",
-                                     "CloseFtdi", "Finish"}));
+    EXPECT_EQ(m_script.calls, Calls(kFtdiOpened, {"Start", "Close"}));
+    EXPECT_EQ(m_outcome.passes, Lines{"read"});
     const std::string text = Text(out);
     EXPECT_EQ(text.substr(0, 32 + 80),
               "S00D000062726976656C202D72733C\r\n"
@@ -552,7 +762,7 @@ TEST_F(MainFlow, AReadThatFailsKeepsTheOldFileAndLeavesNothingBehind) {
     EXPECT_EQ(Output(), kBanner + kUsingFtdi + "Не удается записать файл \"" + nowhere +
                             "\": No such file or directory\n");
     EXPECT_TRUE(target().log.empty());
-    EXPECT_EQ(m_script.calls, (Lines{"ListUsb", "ListFtdi", "ListFtdi", "OpenFtdi 0", "Finish"}));
+    EXPECT_EQ(m_script.calls, Calls(kFtdiOpened, {"Close"}));
 }
 
 }  // namespace

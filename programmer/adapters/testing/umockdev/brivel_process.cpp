@@ -71,6 +71,9 @@ BrivelRun RunBrivel(const BrivelLaunch& launch) {
         _exit(127);
     }
 
+    if (launch.started) {
+        launch.started(child);
+    }
     BrivelRun run;
     int status = 0;
     for (;;) {
@@ -91,6 +94,9 @@ BrivelRun RunBrivel(const BrivelLaunch& launch) {
     }
     if (!run.killed && WIFEXITED(status)) {
         run.exitStatus = WEXITSTATUS(status);
+    }
+    if (!run.killed && WIFSIGNALED(status)) {
+        run.signal = WTERMSIG(status);
     }
     run.output = ReadText(outPath) + ReadText(errPath);
     return run;

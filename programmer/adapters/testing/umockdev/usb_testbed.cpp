@@ -87,6 +87,21 @@ struct Urb {
 
 }  // namespace
 
+// The interface each endpoint of a device belongs to, from its configuration descriptor.
+std::map<uint8_t, unsigned> EndpointInterfaces(const UsbBytes& descriptors) {
+    std::map<uint8_t, unsigned> interfaces;
+    unsigned current = 0;
+    for (std::size_t at = 18; at + 2 <= descriptors.size() && descriptors[at] >= 2;
+         at += descriptors[at]) {
+        if (descriptors[at + 1] == 4 && at + 3 <= descriptors.size()) {
+            current = descriptors[at + 2];
+        } else if (descriptors[at + 1] == 5 && at + 3 <= descriptors.size()) {
+            interfaces[descriptors[at + 2]] = current;
+        }
+    }
+    return interfaces;
+}
+
 struct UsbTestbed::Impl {
     struct Node {
         std::mutex mutex;
@@ -95,11 +110,16 @@ struct UsbTestbed::Impl {
         UsbNodeLog log;
         UMockdevIoctlBase* handler = nullptr;
         std::string devNode;
+        std::map<uint8_t, unsigned> endpointInterfaces;
         bool gone = false;
         bool started = false;     // the fault of `faults` is in force
         bool cut = false;         // the short packet has been sent
         std::deque<Urb> pending;  // IN transfers the device has not answered
         std::deque<Urb> done;     // completed, in the order the host reaps them
+        // The programs that have the node open, each held (referenced) until its connection
+        // closes, so that a new one never takes over a gone one's address and transfers.
+        std::vector<UMockdevIoctlClient*> clients;
+        std::map<unsigned, UMockdevIoctlClient*> claims;  // interface -> the program holding it
     };
 
     UMockdevTestbed* testbed = nullptr;
@@ -109,15 +129,37 @@ struct UsbTestbed::Impl {
     static gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
         Node& node = *static_cast<Node*>(data);
         std::lock_guard lock(node.mutex);
+        Sweep(node);
         return HandleIoctl(node, client);
     }
 
-    static void OnVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
+    // A program opened the node; it is held until its connection is found closed.
+    static void OnConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
         Node& node = *static_cast<Node*>(data);
         std::lock_guard lock(node.mutex);
+        node.clients.push_back(static_cast<UMockdevIoctlClient*>(g_object_ref(client)));
+    }
+
+    // Forgets the programs whose connection closed, with their transfers and claims, as the
+    // kernel does for a closed file. umockdev announces nothing (its client-vanished signal
+    // never comes, nor a notification of "connected"), so this looks before every ioctl.
+    static void Sweep(Node& node) {
+        for (auto it = node.clients.begin(); it != node.clients.end();) {
+            if (umockdev_ioctl_client_get_connected(*it)) {
+                ++it;
+                continue;
+            }
+            Forget(node, *it);
+            g_object_unref(*it);
+            it = node.clients.erase(it);
+        }
+    }
+
+    static void Forget(Node& node, UMockdevIoctlClient* client) {
         for (auto* list : {&node.pending, &node.done}) {
             for (auto it = list->begin(); it != list->end();) {
                 if (it->client == client) {
+                    ++node.log.dropped;
                     Release(*it);
                     it = list->erase(it);
                 } else {
@@ -125,6 +167,13 @@ struct UsbTestbed::Impl {
                 }
             }
         }
+        std::erase_if(node.claims, [client](const auto& claim) { return claim.second == client; });
+    }
+
+    // Another program holds the interface: EBUSY, as usbfs answers.
+    static bool ClaimedElsewhere(Node& node, unsigned interface, UMockdevIoctlClient* client) {
+        const auto claim = node.claims.find(interface);
+        return claim != node.claims.end() && claim->second != client;
     }
 
     static void Release(Urb& urb) {
@@ -175,12 +224,28 @@ struct UsbTestbed::Impl {
                     std::memcpy(&interface, which->data, sizeof interface);
                     g_object_unref(which);
                 }
-                if (node.faults.claimRefused) {
+                if (node.faults.claimRefused || ClaimedElsewhere(node, interface, client)) {
+                    ++node.log.claimsRefused;
                     umockdev_ioctl_client_complete(client, -1, EBUSY);
                     return TRUE;
                 }
+                node.claims[interface] = client;
                 node.log.claimed.push_back(interface);
                 umockdev_ioctl_client_complete(client, 0, 0);
+                return TRUE;
+            }
+            case USBDEVFS_RELEASEINTERFACE: {
+                UMockdevIoctlData* which =
+                    umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned), nullptr);
+                unsigned interface = 0;
+                if (which != nullptr) {
+                    std::memcpy(&interface, which->data, sizeof interface);
+                    g_object_unref(which);
+                }
+                if (!ClaimedElsewhere(node, interface, client)) {
+                    node.claims.erase(interface);
+                }
+                umockdev_ioctl_client_complete(client, node.gone ? -1 : 0, node.gone ? ENODEV : 0);
                 return TRUE;
             }
             case USBDEVFS_GETDRIVER:
@@ -188,7 +253,6 @@ struct UsbTestbed::Impl {
                 // No kernel driver is bound to any interface: nothing to detach.
                 umockdev_ioctl_client_complete(client, -1, node.gone ? ENODEV : ENODATA);
                 return TRUE;
-            case USBDEVFS_RELEASEINTERFACE:
             case USBDEVFS_SETINTERFACE:
             case USBDEVFS_SETCONFIGURATION:
             case USBDEVFS_CLEAR_HALT:
@@ -228,6 +292,20 @@ struct UsbTestbed::Impl {
         }
         const bool bulk = block.type == USBDEVFS_URB_TYPE_BULK;
         if (bulk && !node.gone) {
+            // A transfer on an interface claims it, as usbfs does; one claimed by another
+            // program is refused.
+            const auto owner = node.endpointInterfaces.find(block.endpoint);
+            if (owner != node.endpointInterfaces.end()) {
+                if (ClaimedElsewhere(node, owner->second, client)) {
+                    Release(urb);
+                    umockdev_ioctl_client_complete(client, -1, EBUSY);
+                    return TRUE;
+                }
+                node.claims[owner->second] = client;
+            }
+            if (node.faults.beforeBulk) {
+                node.faults.beforeBulk();
+            }
             ++node.log.bulkTransfers;
             if (!node.started && node.faults.fault != UsbNodeFault::kNone &&
                 (!node.faults.when || node.faults.when())) {
@@ -420,6 +498,9 @@ UsbTestbed::~UsbTestbed() {
                 Impl::Release(urb);
             }
         }
+        for (UMockdevIoctlClient* client : node->clients) {
+            g_object_unref(client);
+        }
         g_object_unref(node->handler);
     }
 }
@@ -431,8 +512,9 @@ void UsbTestbed::Plug(const std::string& port, int address, MockUsbDevice& devic
     node->faults = faults;
     node->devNode = "/dev/" + NodeName(address);
     node->handler = umockdev_ioctl_base_new();
+    node->endpointInterfaces = EndpointInterfaces(device.Descriptors());
     g_signal_connect_after(node->handler, "handle-ioctl", G_CALLBACK(Impl::OnIoctl), node.get());
-    g_signal_connect(node->handler, "client-vanished", G_CALLBACK(Impl::OnVanished), node.get());
+    g_signal_connect(node->handler, "client-connected", G_CALLBACK(Impl::OnConnected), node.get());
     GError* error = nullptr;
     if (!umockdev_testbed_attach_ioctl(m_impl->testbed, node->devNode.c_str(), node->handler,
                                        &error)) {
@@ -457,10 +539,19 @@ void UsbTestbed::DenyAccess(const std::string& port) {
     }
 }
 
+void UsbTestbed::WithDevice(const std::string& port, const std::function<void()>& action) {
+    Impl::Node& node = *m_impl->nodes.at(port);
+    std::lock_guard lock(node.mutex);
+    action();
+}
+
 UsbNodeLog UsbTestbed::Log(const std::string& port) const {
     Impl::Node& node = *m_impl->nodes.at(port);
     std::lock_guard lock(node.mutex);
-    return node.log;
+    Impl::Sweep(node);
+    UsbNodeLog log = node.log;
+    log.connected = node.clients.size();
+    return log;
 }
 
 std::string UsbTestbed::RootDir() const {

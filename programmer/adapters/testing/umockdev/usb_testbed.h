@@ -59,22 +59,31 @@ struct UsbNodeFaults {
     // Asked before each bulk transfer (on the testbed's thread, so it may look at the device's
     // emulator); the fault starts at the first transfer for which it holds. Unset: at once.
     std::function<bool()> when;
+    // Called before each bulk transfer, on the testbed's thread: a test acts on the program
+    // at a chosen point of its run (a signal at the third page, say).
+    std::function<void()> beforeBulk;
 };
 
 // What the node saw, for the tests.
 struct UsbNodeLog {
     std::vector<unsigned> claimed;   // interfaces claimed, in order
+    uint64_t claimsRefused = 0;      // claims refused (EBUSY)
     std::vector<UsbSetup> controls;  // control transfers, in order
     uint64_t bulkTransfers = 0;
     uint64_t discarded = 0;      // transfers the host cancelled (time-outs)
     uint64_t zeroLengthOut = 0;  // zero-length OUT packets
+    uint64_t dropped = 0;        // transfers left behind by a program whose connection closed
+    uint64_t connected = 0;      // programs that have the node open now
 };
 
 // A umockdev testbed: a private sysfs and /dev under $TMPDIR, removed with the object, with
 // a root hub at bus 1 and a hub on its port 4. Devices added here answer through their
 // MockUsbDevice. A program started with ChildEnvironment() (the umockdev preload first, the
-// testbed's folder) reaches them through an unmodified libusb. Throws std::runtime_error
-// with the reason when the testbed cannot start.
+// testbed's folder) reaches them through an unmodified libusb. Several programs may use the
+// testbed at once, or one after another: an interface is held by the program that claims it
+// (another one's claim fails with EBUSY, as on a real bus) until it releases it or its file
+// closes, which also drops the transfers it left behind. Throws std::runtime_error with the
+// reason when the testbed cannot start.
 class UsbTestbed {
 public:
     UsbTestbed();
@@ -90,6 +99,9 @@ public:
     void DenyAccess(const std::string& port);
 
     UsbNodeLog Log(const std::string& port) const;
+    // Runs action while no transfer is handled on the node, e.g. to change its device's
+    // emulator from the test's thread.
+    void WithDevice(const std::string& port, const std::function<void()>& action);
     std::string RootDir() const;
 
     // The environment for a program under the testbed: this process's environment with the
