@@ -16,7 +16,6 @@ inline constexpr int kExchangeChannelCount = 2;
 // Meter type index: 0 Меркурий-230, 1 СЭБ-1ТМ.02, 2 СЭТ-4ТМ.03, 3 Меркурий-200, 4 MS744, 5
 // MULTICAL601, 6 CE102, 7 CE303. The channel set-up record stores index + 1 as the type code.
 inline constexpr int kMeterTypeCount = 8;
-inline constexpr int kMs744Type = 4;
 
 // The communicator polls meters in groups of at most 32: one address table and one 32-bit mask
 // per group.
@@ -56,10 +55,6 @@ inline constexpr std::array<MeterFormat, kMeterTypeCount> kMeterFormats = {{
 
 constexpr const MeterFormat& FormatOf(int meterType) {
     return kMeterFormats[static_cast<size_t>(meterType)];
-}
-
-constexpr bool HasPasswords(int meterType) {
-    return FormatOf(meterType).passwordBytes > 0;
 }
 
 // Meter types with passwords, in the order their passwords are checked and tabulated.
