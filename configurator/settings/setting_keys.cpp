@@ -1,6 +1,8 @@
 #include "settings/setting_keys.h"
 
 #include <array>
+#include <charconv>
+#include <initializer_list>
 
 #include "settings/meter_types.h"
 
@@ -20,15 +22,57 @@ std::string_view NameOf(const std::array<std::string_view, N>& names, Enum value
     return names.at(static_cast<size_t>(value));
 }
 
-std::string Joined(std::string text, std::string_view part) {
-    text += '_';
-    text += part;
-    return text;
+// A number as its decimal digits, without a heap allocation of its own.
+class Digits {
+public:
+    explicit Digits(int number) {
+        m_end = std::to_chars(m_text.data(), m_text.data() + m_text.size(), number).ptr;
+    }
+    operator std::string_view() const {
+        return {m_text.data(), static_cast<size_t>(m_end - m_text.data())};
+    }
+
+private:
+    std::array<char, 12> m_text{};
+    char* m_end = nullptr;
+};
+
+// The parts joined by underscores into one string. The catalogue makes some four thousand keys
+// at start, so each is put together in one allocation.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    size_t size = parts.size() - 1;
+    for (std::string_view part : parts) {
+        size += part.size();
+    }
+    std::string key;
+    key.reserve(size);
+    for (std::string_view part : parts) {
+        if (!key.empty()) {
+            key += '_';
+        }
+        key += part;
+    }
+    return key;
 }
 
-std::string ExchangeChannel(int channel) {
-    return "CH" + std::to_string(channel);
+std::string_view TagOf(int meterType) {
+    return kMeterTypeTags.at(static_cast<size_t>(meterType));
 }
+
+// "CH0", "CH1".
+class ExchangeChannel {
+public:
+    explicit ExchangeChannel(int channel) : m_digits(channel) {
+        const std::string_view digits = m_digits;
+        m_size = 2 + digits.copy(m_text.data() + 2, m_text.size() - 2);
+    }
+    operator std::string_view() const { return {m_text.data(), m_size}; }
+
+private:
+    Digits m_digits;
+    std::array<char, 16> m_text{'C', 'H'};
+    size_t m_size = 0;
+};
 
 }  // namespace
 
@@ -41,29 +85,27 @@ std::string_view ItemName(ChannelItem item) {
 }
 
 std::string GidKey(Module module) {
-    return Joined(std::string(ModulePrefix(module)), "GID");
+    return Joined({ModulePrefix(module), "GID"});
 }
 
 std::string ChannelKey(Module module, LinkChannel channel, ChannelItem item) {
-    return Joined(
-        Joined(Joined(std::string(ModulePrefix(module)), NameOf(kLinkChannels, channel)), "CHAN"),
-        ItemName(item));
+    return Joined({ModulePrefix(module), NameOf(kLinkChannels, channel), "CHAN", ItemName(item)});
 }
 
 std::string ExchangeChannelKey(int channel, ExchangeItem item) {
-    return Joined(ExchangeChannel(channel), NameOf(kExchangeItems, item));
+    return Joined({ExchangeChannel(channel), NameOf(kExchangeItems, item)});
 }
 
 std::string MeterTypeKey(int channel, int meterType) {
-    return Joined(ExchangeChannel(channel), kMeterTypeTags.at(static_cast<size_t>(meterType)));
+    return Joined({ExchangeChannel(channel), TagOf(meterType)});
 }
 
 std::string MeterCountKey(int channel, int meterType) {
-    return Joined(MeterTypeKey(channel, meterType), "NUM");
+    return Joined({ExchangeChannel(channel), TagOf(meterType), "NUM"});
 }
 
 std::string MeterName(int channel, int meterType, int number) {
-    return Joined(MeterTypeKey(channel, meterType), std::to_string(number));
+    return Joined({ExchangeChannel(channel), TagOf(meterType), Digits(number)});
 }
 
 std::string MeterKey(int channel, int meterType, int number, MeterItem item) {
@@ -71,7 +113,7 @@ std::string MeterKey(int channel, int meterType, int number, MeterItem item) {
 }
 
 std::string MeterKey(int channel, int meterType, int number, std::string_view item) {
-    return Joined(MeterName(channel, meterType, number), item);
+    return Joined({ExchangeChannel(channel), TagOf(meterType), Digits(number), item});
 }
 
 }  // namespace quillon
