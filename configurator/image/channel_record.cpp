@@ -13,7 +13,8 @@ namespace {
 std::string ReadText(Module module, LinkChannel channel, ChannelItem item, const KeyMap& keys) {
     const CSetupEntry& entry = keys.Get(ChannelKey(module, channel, item));
     if (!entry.IsValid()) {
-        throw SetupFailure::FromUtf8("Неправильное поле \"" + std::string(ItemName(item)) + "\"");
+        throw SetupFailure::FromUtf8("Неправильное поле \"" + std::string(ItemName(item)) + "\"")
+            .WithKey(ChannelKey(module, channel, item));
     }
     return entry.GetText();
 }
@@ -27,7 +28,8 @@ uint32_t ReadAddress(Module module, LinkChannel channel, ChannelItem item, const
 format::ChannelRecord ReadChannel(Module module, LinkChannel channel, const KeyMap& keys) {
     const CSetupEntry& type = keys.Get(ChannelKey(module, channel, ChannelItem::kType));
     if (!type.IsValid()) {
-        throw SetupFailure::FromUtf8("Неправильное поле \"Тип канала\".");
+        throw SetupFailure::FromUtf8("Неправильное поле \"Тип канала\".")
+            .WithKey(ChannelKey(module, channel, ChannelItem::kType));
     }
     format::ChannelRecord record;
     record.modem = type.GetSelection() != 0;
@@ -49,7 +51,7 @@ format::ChannelRecord ReadChannel(Module module, LinkChannel channel, const KeyM
 format::GidValue ReadGid(Module module, const KeyMap& keys) {
     const uint32_t gid = keys.Get(GidKey(module)).GetNumber();
     if (gid > 0xFFFF) {
-        throw SetupFailure::FromUtf8("Неправильное поле \"GID\"");
+        throw SetupFailure::FromUtf8("Неправильное поле \"GID\"").WithKey(GidKey(module));
     }
     return format::GidOf(static_cast<uint16_t>(gid));
 }

@@ -34,13 +34,13 @@ format::ExchangeBlock ReadBlock(int channel, int group, const KeyMap& keys) {
     for (int type = served.first; type < served.first + served.count; ++type) {
         const CSetupEntry& entry = keys.Get(MeterCountKey(channel, type));
         if (!entry.IsValid()) {
-            throw CountFailure(channel);
+            throw CountFailure(channel).WithKey(entry.GetKey());
         }
         const uint32_t count = entry.GetNumber();
         // The tree holds a node for each meter of a type, and the meter area reads one per
         // counted meter. Only MS744 can ask for more (its count goes to 128, its nodes to 32).
         if (count > static_cast<uint32_t>(kMeterTypes[static_cast<size_t>(type)].nodeCount)) {
-            throw CountFailure(channel);
+            throw CountFailure(channel).WithKey(entry.GetKey());
         }
         sum += count;
         if (count > 0) {
@@ -49,7 +49,8 @@ format::ExchangeBlock ReadBlock(int channel, int group, const KeyMap& keys) {
     }
     if (sum > kMaxChannelMeters) {
         throw SetupFailure::FromUtf8("Кол-во устройств для канала " + std::to_string(channel) +
-                                     " превышает 128.");
+                                     " превышает 128.")
+            .WithKey(MeterCountKey(channel, served.first));
     }
     return block;
 }
@@ -61,7 +62,8 @@ format::ChannelSetupValue ReadChannelSetup(const KeyMap& keys) {
     for (int c = 0; c < format::kExchangeChannelCount; ++c) {
         const CSetupEntry& group = keys.Get(ExchangeChannelKey(c, ExchangeItem::kGroup));
         if (!group.IsValid()) {
-            throw SetupFailure::FromUtf8("Неправильное поле \"Группа устройств\".");
+            throw SetupFailure::FromUtf8("Неправильное поле \"Группа устройств\".")
+                .WithKey(group.GetKey());
         }
         groups[static_cast<size_t>(c)] = group.GetSelection();
     }

@@ -20,7 +20,7 @@ ScheduleReading ReadSchedule(const KeyMap& keys) {
     const std::filesystem::path path(FromCp1251(name));
     const size_t length = MeasureScheduleFile(path);
     if (length > format::kLargestArea) {
-        return {{}, SetupFailure::FromUtf8(kExternalAreaTooLarge)};
+        return {{}, SetupFailure::FromUtf8(kExternalAreaTooLarge).WithKey("TIME_TABLE")};
     }
     try {
         return {{ReadScheduleFile(path, length)}, std::nullopt};

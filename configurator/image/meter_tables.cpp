@@ -23,23 +23,25 @@ int TimeServerSelection(const KeyMap& keys) {
 }
 
 [[noreturn]] void FailTimeServerPassword() {
-    throw SetupFailure::FromUtf8("Неправильный пароль сервера времени.");
+    throw SetupFailure::FromUtf8("Неправильный пароль сервера времени.").WithKey("TS_PASS");
 }
 
 // A selected time server must be one of the meters the channel counts.
 void CheckTimeServer(const MeterTables& tables, const KeyMap& keys) {
     const CSetupEntry& channel = keys.Get("TS_CHAN");
     if (!channel.IsValid()) {
-        throw SetupFailure::FromUtf8("Не задан канал подключения сервера времени.");
+        throw SetupFailure::FromUtf8("Не задан канал подключения сервера времени.")
+            .WithKey("TS_CHAN");
     }
     const int type = TimeServerSelection(keys) - 1;
     if (tables.counts[static_cast<size_t>(channel.GetSelection())][static_cast<size_t>(type)] ==
         0) {
         throw SetupFailure::FromUtf8(
-            "Не задана конфигурация канала, соответствующая типу сервера времени.");
+            "Не задана конфигурация канала, соответствующая типу сервера времени.")
+            .WithKey("TS_TYPE");
     }
     if (!keys.Get("TS_ADDR").IsValid()) {
-        throw SetupFailure::FromUtf8("Неправильный адрес сервера времени.");
+        throw SetupFailure::FromUtf8("Неправильный адрес сервера времени.").WithKey("TS_ADDR");
     }
     if (!keys.Get("TS_PASS").IsValid()) {
         FailTimeServerPassword();

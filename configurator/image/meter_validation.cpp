@@ -36,12 +36,15 @@ int CountOf(const MeterTables& tables, int channel, int type) {
 }
 
 [[noreturn]] void FailPasswordMissing(const std::string& key) {
-    throw SetupFailure(ToCp1251("Не задан пароль для ") + key);
+    throw SetupFailure(ToCp1251("Не задан пароль для ") + key).WithKey(key);
 }
 
-[[noreturn]] void FailPasswordValue(const std::string& cp1251Text, int type) {
+// boxKey: the password box's own key, as the INI files give it ("CH0_M230_4_PASS2").
+[[noreturn]] void FailPasswordValue(const std::string& cp1251Text, int type,
+                                    const std::string& boxKey) {
     throw SetupFailure(ToCp1251("Неверное значение пароля ") + cp1251Text +
-                       ToCp1251(" для типа счетчика ") + TagOf(type));
+                       ToCp1251(" для типа счетчика ") + TagOf(type))
+        .WithKey(boxKey);
 }
 
 // The count entry of MS744 controllers admits 128 while the tree holds 32 controller nodes; a
@@ -51,7 +54,8 @@ void CheckCounts(const MeterTables& tables) {
         for (int t = 0; t < kMeterTypeCount; ++t) {
             if (CountOf(tables, c, t) > kMeterTypes[static_cast<size_t>(t)].nodeCount) {
                 throw SetupFailure(ToCp1251("Задано не допустимое кол-во устройств для канала ") +
-                                   std::to_string(c) + ".");
+                                   std::to_string(c) + ".")
+                    .WithKey(MeterCountKey(c, t));
             }
         }
     }
@@ -119,7 +123,7 @@ Triples TabulatePasswords(MeterTables& tables, const KeyMap& keys) {
                     const std::optional<format::PasswordBytes> password =
                         ParsePassword(text, format.passwordBytes, format.digitsOnly);
                     if (!password) {
-                        FailPasswordValue(text, t);
+                        FailPasswordValue(text, t, PasswordBoxKey(c, t, k, m));
                     }
                     triple[static_cast<size_t>(m)] = table.Add(*password);
                 }
@@ -191,7 +195,8 @@ uint32_t CheckedAddress(KeyMap& keys, int channel, int type, int number) {
     }
     if (!entry.IsValid()) {
         throw SetupFailure(ToCp1251("Неправильный сетевой адрес для узла ") +
-                           MeterName(channel, type, number) + ".");
+                           MeterName(channel, type, number) + ".")
+            .WithKey(entry.GetKey());
     }
     return entry.GetNumber();
 }
@@ -206,7 +211,8 @@ void CheckAddresses(MeterTables& tables, KeyMap& keys) {
                 const uint32_t address = CheckedAddress(keys, c, t, k);
                 if (std::find(used.begin(), used.end(), address) != used.end()) {
                     throw SetupFailure(ToCp1251("Повторяющийся адрес для канала ") +
-                                       std::to_string(c));
+                                       std::to_string(c))
+                        .WithKey(MeterKey(c, t, k, MeterItem::kAddress));
                 }
                 used.push_back(address);
                 addresses.push_back(address);

@@ -39,7 +39,7 @@ struct CompiledArea {
 std::vector<SetupAreaSlot> StandardSetupAreas() {
     std::vector<SetupAreaSlot> areas;
     areas.push_back({[](KeyMap& keys) { return Checked(ReadExternalArea(keys)); },
-                     kExternalAreaAddress, kExternalAreaTooLarge});
+                     kExternalAreaAddress, kExternalAreaTooLarge, "TIME_TABLE"});
     areas.push_back({[](KeyMap& keys) { return Checked(ReadMeterArea(keys)); }, kMeterAreaAddress,
                      kMeterAreaTooLarge});
     areas.push_back({[](KeyMap& keys) { return Checked(ReadLocalArea(keys)); }, kLocalAreaAddress,
@@ -52,7 +52,7 @@ CFlashImage CompileSetup(KeyMap& keys, std::span<SetupAreaSlot> areas) {
     for (SetupAreaSlot& slot : areas) {
         const CheckedArea area = slot.read(keys);
         if (area.size > kAreaSizeLimit) {
-            throw SetupFailure::FromUtf8(slot.tooLarge);
+            throw SetupFailure::FromUtf8(slot.tooLarge).WithKey(std::string(slot.tooLargeKey));
         }
         compiled.push_back({slot.address, area.encode()});
     }

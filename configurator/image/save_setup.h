@@ -32,12 +32,14 @@ struct CheckedArea {
 };
 
 // One setup area as Save Setup drives it: where it goes in the flash, its UTF-8 message when it
-// exceeds kAreaSizeLimit, and the reading of its settings, which checks them in the order the
-// user sees the messages and stops at the first failure.
+// exceeds kAreaSizeLimit with the key of the setting that message is about (if one is), and the
+// reading of its settings, which checks them in the order the user sees the messages and stops
+// at the first failure.
 struct SetupAreaSlot {
     std::function<CheckedArea(KeyMap&)> read;
     uint32_t address = 0;
     std::string_view tooLarge;
+    std::string_view tooLargeKey = {};
 };
 
 // The external, meter and local areas in their compile order.

@@ -93,14 +93,17 @@ private:
     // Without inspector problems every area is there.
     const AreaReport& Area(AreaKind kind) const { return *m_report.areas[format::IndexOf(kind)]; }
 
-    void Problem(AreaKind kind, size_t offset, std::string text) {
+    // key: the setting the problem is about, when one is.
+    void Problem(AreaKind kind, size_t offset, std::string text, std::string key = {}) {
         m_import.problems.push_back({std::nullopt,
                                      format::PlaceOf(kind).base + static_cast<uint32_t>(offset),
-                                     std::move(text)});
+                                     std::move(text), std::move(key)});
     }
 
-    void Problem(AreaKind kind, const AreaItem& item, const std::string& text) {
-        Problem(kind, item.start, ItemName(item.kind, item.section, item.identifier) + ": " + text);
+    void Problem(AreaKind kind, const AreaItem& item, const std::string& text,
+                 std::string key = {}) {
+        Problem(kind, item.start, ItemName(item.kind, item.section, item.identifier) + ": " + text,
+                std::move(key));
     }
 
     void Text(std::string key, std::string text) {
@@ -256,7 +259,8 @@ private:
                 Problem(AreaKind::kExternal, item,
                         "у канала " + std::to_string(c) + " группа устройств с кодом " +
                             std::to_string(block.groupCode) + ", которой нет в списке " +
-                            Quoted(CaptionOf(groupKey)));
+                            Quoted(CaptionOf(groupKey)),
+                        groupKey);
                 m_groupRefused[c] = true;
                 continue;
             }
@@ -271,7 +275,8 @@ private:
                     Problem(AreaKind::kExternal, item,
                             where + "тип счетчика " + std::to_string(code) +
                                 ", а группа устройств " + Quoted(OptionOf(groupKey, *option)) +
-                                " его не обслуживает");
+                                " его не обслуживает",
+                            groupKey);
                     continue;
                 }
                 const auto t = static_cast<size_t>(type);
@@ -285,7 +290,8 @@ private:
                     Problem(AreaKind::kExternal, item,
                             where + std::to_string(count) + " счетчиков типа " + kMeterTypeTags[t] +
                                 ", а в дереве настроек их " +
-                                std::to_string(kMeterTypes[t].nodeCount));
+                                std::to_string(kMeterTypes[t].nodeCount),
+                            MeterCountKey(channel, type));
                     continue;
                 }
                 counts[t] = count;
@@ -306,7 +312,8 @@ private:
                 if (!index) {
                     Problem(AreaKind::kExternal, item,
                             "у канала " + std::to_string(c) + " значение " + std::to_string(value) +
-                                ", которого нет в списке " + Quoted(CaptionOf(key)));
+                                ", которого нет в списке " + Quoted(CaptionOf(key)),
+                            key);
                     return;
                 }
                 Select(key, *index);
@@ -390,7 +397,8 @@ private:
                                     std::to_string(kMetersPerGroup * g + 1) + " и далее типа " +
                                     kMeterTypeTags[static_cast<size_t>(t)] + " канала " +
                                     std::to_string(c) +
-                                    ", которые насчитывает настройка каналов обмена");
+                                    ", которые насчитывает настройка каналов обмена",
+                                MeterCountKey(c, t));
                     }
                 }
             }
@@ -405,14 +413,16 @@ private:
         if (server->channel > 1) {
             Problem(AreaKind::kMeter, item,
                     "канала " + std::to_string(server->channel) + " нет в списке " +
-                        Quoted(CaptionOf("TS_CHAN")));
+                        Quoted(CaptionOf("TS_CHAN")),
+                    "TS_CHAN");
         } else {
             Select("TS_CHAN", server->channel);
         }
         if (server->meterType > 2) {
             Problem(AreaKind::kMeter, item,
                     "типа счетчика " + std::to_string(server->meterType) + " нет в списке " +
-                        Quoted(CaptionOf("TS_TYPE")));
+                        Quoted(CaptionOf("TS_TYPE")),
+                    "TS_TYPE");
         } else {
             Select("TS_TYPE", server->meterType + 1);
         }
@@ -427,7 +437,8 @@ private:
         } else {
             Problem(AreaKind::kMeter, item,
                     "скорости с кодом " + std::to_string(baud.speed) + " нет в списке " +
-                        Quoted(CaptionOf("CH1_MS744_BAUD")));
+                        Quoted(CaptionOf("CH1_MS744_BAUD")),
+                    "CH1_MS744_BAUD");
         }
         ImportFiller(AreaKind::kMeter, item, baud.filler, 0);
     }
@@ -455,7 +466,8 @@ private:
                     "в группе " + std::to_string(count) +
                         " счетчиков, а настройка каналов "
                         "обмена насчитывает в ней " +
-                        std::to_string(std::max(expected, 0)));
+                        std::to_string(std::max(expected, 0)),
+                    MeterCountKey(c, t));
             return;
         }
         for (int i = 0; i < count; ++i) {
@@ -464,7 +476,8 @@ private:
             if (t == kMeterM601 && address != 1) {
                 Problem(kKind, item,
                         "сетевой адрес " + std::to_string(address) + ", а у " +
-                            kMeterTypeTags[static_cast<size_t>(t)] + " он всегда 1");
+                            kMeterTypeTags[static_cast<size_t>(t)] + " он всегда 1",
+                        MeterKey(c, t, number, MeterItem::kAddress));
                 continue;
             }
             Text(MeterKey(c, t, number, MeterItem::kAddress), std::to_string(address));
@@ -523,7 +536,8 @@ private:
                             std::to_string(count));
             } else if (triples[meter - 1]) {
                 Problem(kKind, item,
-                        where + "ТУ " + std::to_string(element.meter) + " указан дважды");
+                        where + "ТУ " + std::to_string(element.meter) + " указан дважды",
+                        MeterKey(c, t, first + element.meter, MeterItem::kPasswords));
             } else {
                 triples[meter - 1] = element.triple;
             }
@@ -536,7 +550,8 @@ private:
             if (!triple) {
                 Problem(kKind, item,
                         where + "нет паролей для ТУ " + std::to_string(i + 1) +
-                            " и нет паролей остальных счетчиков");
+                            " и нет паролей остальных счетчиков",
+                        MeterKey(c, t, number, MeterItem::kPasswords));
                 return;
             }
             for (int box = 0; box < boxes; ++box) {

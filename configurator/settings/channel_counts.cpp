@@ -41,7 +41,8 @@ void ReadChannelCounts(const KeyMap& keys, ChannelCounts& counts) {
     for (int c = 0; c < kExchangeChannelCount; ++c) {
         const CSetupEntry* group = keys.Find(ExchangeChannelKey(c, ExchangeItem::kGroup));
         if (group == nullptr || !group->IsValid()) {
-            throw SetupFailure::FromUtf8("Неправильное поле \"Группа устройств\".");
+            throw SetupFailure::FromUtf8("Неправильное поле \"Группа устройств\".")
+                .WithKey(ExchangeChannelKey(c, ExchangeItem::kGroup));
         }
         const GroupTypes served = TypesOfGroup(c, group->GetSelection());
 
@@ -60,7 +61,8 @@ void ReadChannelCounts(const KeyMap& keys, ChannelCounts& counts) {
         }
         if (sum > kMaxChannelMeters) {
             throw SetupFailure::FromUtf8("Кол-во устройств для канала " + std::to_string(c) +
-                                         " превышает 128.");
+                                         " превышает 128.")
+                .WithKey(MeterCountKey(c, served.first));
         }
     }
 }

@@ -116,4 +116,9 @@ std::string MeterKey(int channel, int meterType, int number, std::string_view it
     return Joined({ExchangeChannel(channel), TagOf(meterType), Digits(number), item});
 }
 
+std::string PasswordBoxKey(int channel, int meterType, int number, int box) {
+    return MeterKey(channel, meterType, number, MeterItem::kPasswords) +
+           std::string(Digits(box + 1));
+}
+
 }  // namespace quillon

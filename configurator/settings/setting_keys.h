@@ -50,5 +50,7 @@ std::string MeterName(int channel, int meterType, int number);
 std::string MeterKey(int channel, int meterType, int number, MeterItem item);
 // The same for the item a catalogue row names, ItemName of a MeterItem.
 std::string MeterKey(int channel, int meterType, int number, std::string_view item);
+// "CH0_M230_4_PASS2": password box 1 (from 0) of a meter, as the INI files and --set name it.
+std::string PasswordBoxKey(int channel, int meterType, int number, int box);
 
 }  // namespace quillon
