@@ -24,6 +24,7 @@ TEST(SettingKeys, SpellTheCataloguesKeys) {
         {MeterCountKey(0, kMeterCe303), "CH0_CE303_NUM"},
         {MeterName(1, kMeterSeb, 5), "CH1_SEB_5"},
         {MeterKey(0, kMeterM230, 128, MeterItem::kAutoCorrection), "CH0_M230_128_AUTO_CORR"},
+        {PasswordBoxKey(1, kMeterCe303, 7, 1), "CH1_CE303_7_PASS2"},
     };
     for (const auto& [key, expected] : cases) {
         EXPECT_EQ(key, expected);
