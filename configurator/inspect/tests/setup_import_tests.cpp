@@ -12,6 +12,7 @@
 
 #include "image/save_setup.h"
 #include "inspect/area_report.h"
+#include "inspect/area_values.h"
 #include "settings/ini_file.h"
 #include "settings/testing/profile_keys.h"
 #include "setup_fixture.h"
@@ -286,6 +287,23 @@ TEST_F(SetupImportTest, SaveSetupOfAnImportedFileGivesItsBytesForEveryConfigurat
         const std::string text = SaveSetupText(original.Keys());
         Tree imported;
         EXPECT_EQ(ImportAndSave(text, imported), text);
+    }
+}
+
+// The walk and the decoders give back, record for record, the typed areas the builder encoded.
+TEST_F(SetupImportTest, ReadsEveryAreaBackAsTheRecordsItWasEncodedFrom) {
+    for (const Configuration& configuration : Configurations()) {
+        SCOPED_TRACE(configuration.name);
+        Tree tree;
+        SetBase(tree);
+        configuration.set(tree, m_folder);
+        const format::MeterArea meter = ReadMeterArea(tree.Keys());
+        const format::ExternalArea external = ReadExternalArea(tree.Keys());
+        const format::LocalArea local = ReadLocalArea(tree.Keys());
+        EXPECT_TRUE(MeterAreaOf(WalkArea(format::Encode(meter), AreaKind::kMeter)) == meter);
+        EXPECT_TRUE(ExternalAreaOf(WalkArea(format::Encode(external), AreaKind::kExternal)) ==
+                    external);
+        EXPECT_TRUE(LocalAreaOf(WalkArea(format::Encode(local), AreaKind::kLocal)) == local);
     }
 }
 
