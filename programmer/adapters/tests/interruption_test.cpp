@@ -67,6 +67,8 @@ Bytes FlashBefore(bool holdingTheImage) {
     return flash;
 }
 
+// The image's two runs are verified in two reads, each with its status read: a signal at the
+// status read after the first read stops the pass before the second.
 struct Case {
     const char* name;
     Lines options;         // before -w FILE; "-r" runs read into out.s19 instead
@@ -84,9 +86,9 @@ const Case kCases[] = {
      {"-v"},
      false,
      "Проверяем ",
-     6,
+     1,
      "Файл запрограммирован полностью, проверка не завершена."},
-    {"VerifyOnly", {"-vo"}, true, "Проверяем ", 6, "Сравнение не завершено."},
+    {"VerifyOnly", {"-vo"}, true, "Проверяем ", 1, "Сравнение не завершено."},
     {"BulkErase",
      {"-b", "-v"},
      false,
