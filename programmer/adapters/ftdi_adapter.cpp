@@ -44,7 +44,7 @@ constexpr uint32_t kPurgeBoth = kFtPurgeRx | kFtPurgeTx;
 constexpr uint32_t kTransferSize = 65536;
 // A device that stops answering fails the waiting operation after this long.
 constexpr uint32_t kDataWaitMs = 2000;
-// Pages one write carries: about 4.6 KB of MPSSE commands, 34 ms of wire at 1 MHz. Each write
+// Pages one write carries: about 4.5 KB of MPSSE commands, 33 ms of wire at 1 MHz. Each write
 // costs the round trip of its answers, once per batch instead of once per page; a signal
 // lets the batch in progress finish.
 constexpr uint32_t kPagesPerWrite = 8;
