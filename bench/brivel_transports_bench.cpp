@@ -1,7 +1,7 @@
 // Modelled time of whole programming runs (sector erase, program, verify), of the verify pass
 // alone and of reading the setup areas, through each transport: the real FTDI and USB
 // programmer adapters under the core's passes, over their emulators, on a model clock. Each
-// run goes the specified way (a page and its poll at a time, 256-byte verify reads) and the
+// run goes one page at a time (a page and its poll, 256-byte verify reads) and the
 // faster way the program takes (pages in batches, verify in the longest reads), side by side.
 //
 // The model keeps two time lines in microseconds: the host's and the device's (the FTDI chip
@@ -293,7 +293,7 @@ void Report(benchmark::State& state, const Traffic& before, const Traffic& after
     state.counters["ratio"] = modelMs / floorMs;
 }
 
-// The second argument: 0 the specified way, 1 the faster way the program takes.
+// The second argument: 0 one page at a time, 1 the faster way the program takes.
 template <typename Target>
 TransferMeans Means(benchmark::State& state) {
     if (state.range(1) == 0) {
@@ -390,7 +390,7 @@ void BM_UsbVerify(benchmark::State& state, const std::vector<Area>* areas) {
 }
 
 // The arguments: microseconds per round trip (1000 full speed, 125 high speed), then the way
-// (0 specified, 1 faster).
+// (0 one page at a time, 1 faster).
 void Ways(benchmark::internal::Benchmark* bench) {
     bench->ArgNames({"round_trip_us", "faster"});
     for (const int64_t roundTrip : {1000, 125}) {

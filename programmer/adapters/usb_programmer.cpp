@@ -13,12 +13,12 @@ namespace brivel {
 namespace {
 
 constexpr int kReadFailed = 101;
-// Pages one request carries, each with its write enable, status reads and clocked wait. One:
-// the longest request the firmware takes is not known (the specified requests go to 289 bytes,
-// a page with its status reads and wait is 327) and a request past it could be carried out in
-// part; nor is its shifting clock, so the wait may be short and the pages behind a busy one
-// would go twice. A page still waits for no answer of its own: its status reads come in its
-// reply. Measure a real programmer's longest request and clock before carrying more.
+// Pages one request carries, each with its write enable, status reads and clocked wait. One: the
+// longest request the firmware takes is not known (the requests of the nine operations go to 289
+// bytes, a page with its status reads and wait is 327) and a request past it could be carried out
+// in part; nor is its shifting clock, so the wait may be short and the pages behind a busy one
+// would go twice. A page still waits for no answer of its own: its status reads come in its reply.
+// Measure a real programmer's longest request and clock before carrying more.
 constexpr uint32_t kPagesPerRequest = 1;
 // The programmer's shifting clock is not known, so the clocked wait is sized for 1 MHz, 8 us a
 // byte, and lengthened while pages are found busy, up to eight times the page's typical time
