@@ -1,11 +1,16 @@
 // The Qt window on the offscreen platform: start-up to the first painted frame with all 6,078
-// editor controls, one placement pass that moves nothing, and one frame of scrolling a page
-// with every branch open (3,807 rows). Peak memory is the process's high-water mark.
+// editor controls, one placement pass that moves nothing, one frame of scrolling a page with
+// every branch open (3,807 rows), and the filter box typed into key by key. Peak memory is the
+// process's high-water mark.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,6 +21,7 @@
 #include "shell/quillon_dlg.h"
 #include "shell/settings_files.h"
 #include "shell/settings_tree_view.h"
+#include "shell/tree_filter.h"
 
 namespace {
 
@@ -46,6 +52,12 @@ double PeakMegabytes() {
         }
     }
     return 0;
+}
+
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 void ProcessUntilPainted(const PaintCounter& counter, int paintsBefore) {
@@ -115,6 +127,86 @@ void OnePageScrollFrame(benchmark::State& state) {
     state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(OnePageScrollFrame)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the filter box: the tree filtered over its 3,807 entries, laid out, the
+// controls placed and the frame painted. Each iteration types the query key by key into an
+// empty box and clears it again (one keystroke more); the first keystroke of the window's life
+// also builds the index and is left out here (FilterFirstKeystroke).
+void FilterKeystrokes(benchmark::State& state, const char* utf8Query) {
+    quillon::CQuillonDlg window;
+    PaintCounter paints(*window.Tree().viewport());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        qFatal("the window was never exposed");
+    }
+    QLineEdit& box = window.FilterBox();
+    box.setText(QStringLiteral("x"));
+    box.clear();
+    QApplication::processEvents();
+    const QString query = QString::fromUtf8(utf8Query);
+    // Wall-clock and this thread's CPU time (the machine may be shared), per kind of keystroke.
+    struct Times {
+        double wall = 0, worstWall = 0, cpu = 0, worstCpu = 0;
+        int count = 0;
+    };
+    Times typing;
+    Times clearing;
+    const auto keystroke = [&](const QString& text, Times& times) {
+        const int before = paints.Paints();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuMilliseconds();
+        box.setText(text);
+        ProcessUntilPainted(paints, before);
+        const double cpu = ThreadCpuMilliseconds() - cpuStart;
+        const double wall =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        times.wall += wall;
+        times.worstWall = std::max(times.worstWall, wall);
+        times.cpu += cpu;
+        times.worstCpu = std::max(times.worstCpu, cpu);
+        ++times.count;
+    };
+    for (auto _ : state) {
+        for (qsizetype length = 1; length <= query.size(); ++length) {
+            keystroke(query.left(length), typing);
+        }
+        keystroke(QString(), clearing);
+    }
+    state.counters["type_ms"] = typing.wall / typing.count;
+    state.counters["type_worst_ms"] = typing.worstWall;
+    state.counters["type_cpu_ms"] = typing.cpu / typing.count;
+    state.counters["type_worst_cpu_ms"] = typing.worstCpu;
+    state.counters["clear_ms"] = clearing.wall / clearing.count;
+    state.counters["clear_cpu_ms"] = clearing.cpu / clearing.count;
+    box.setText(query);
+    state.counters["matches"] = window.Filter().Matches().count;
+}
+BENCHMARK_CAPTURE(FilterKeystrokes, path_words, "канал 1 ту 57 пароли")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FilterKeystrokes, key, "CH1_M230_57_PASS")->Unit(benchmark::kMillisecond);
+// "с" alone opens nearly every branch: the most rows a keystroke lays out.
+BENCHMARK_CAPTURE(FilterKeystrokes, broad, "счетчик")->Unit(benchmark::kMillisecond);
+
+// The first keystroke of a window: the index of captions and keys is made then, not at start.
+void FilterFirstKeystroke(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<quillon::CQuillonDlg>();
+        PaintCounter paints(*window->Tree().viewport());
+        window->show();
+        ProcessUntilPainted(paints, 0);
+        const int before = paints.Paints();
+        state.ResumeTiming();
+        window->FilterBox().setText(QStringLiteral("т"));
+        ProcessUntilPainted(paints, before);
+        state.PauseTiming();
+        window.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FilterFirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The check for unsaved edits that runs once the events of an edit are handled: every value
 // compared with the one last loaded or saved, here with the widget of every one of the 6,078

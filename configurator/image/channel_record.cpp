@@ -55,7 +55,8 @@ std::string ChannelKey(std::string_view prefix, std::string_view channel, std::s
 size_t ChannelRecordSize(std::string_view prefix, std::string_view channel, const KeyMap& keys) {
     const CSetupEntry& type = keys.Get(ChannelKey(prefix, channel, "TYPE"));
     if (!type.IsValid()) {
-        throw SetupFailure::FromUtf8("Неправильное поле \"Тип канала\".");
+        throw SetupFailure::FromUtf8("Неправильное поле \"Тип канала\".")
+            .WithKey(ChannelKey(prefix, channel, "TYPE"));
     }
     if (type.GetSelection() != 0) {
         // A modem channel's APN is checked before its other texts.
@@ -69,7 +70,8 @@ size_t ChannelStringSize(std::string_view prefix, std::string_view channel, std:
                          const KeyMap& keys) {
     const CSetupEntry& entry = keys.Get(ChannelKey(prefix, channel, item));
     if (!entry.IsValid()) {
-        throw SetupFailure::FromUtf8("Неправильное поле \"" + std::string(item) + "\"");
+        throw SetupFailure::FromUtf8("Неправильное поле \"" + std::string(item) + "\"")
+            .WithKey(ChannelKey(prefix, channel, item));
     }
     return StringSize(entry.GetText());
 }

@@ -72,7 +72,8 @@ void CStpAreaExt::Build(std::span<uint8_t> buffer, const KeyMap& keys) {
         // The writers before the schedule record check nothing that TotalSize did not.
         ScheduleRecordSize(keys);
         throw SetupFailure::FromUtf8(
-            "Область настроек коммуникатора слишком велика. Уменьшите таблицу расписания.");
+            "Область настроек коммуникатора слишком велика. Уменьшите таблицу расписания.")
+            .WithKey("TIME_TABLE");
     }
     size_t cursor = BeginArea(buffer, total);
     PutOffsetTable(kSectionTable, cursor);

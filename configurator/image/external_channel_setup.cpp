@@ -48,7 +48,8 @@ size_t CStpAreaExt::ChannelSetupSize(const KeyMap& keys) {
     for (int c = 0; c < kExchangeChannelCount; ++c) {
         const CSetupEntry& group = keys.Get(ExchangeChannelKey(c, "GROUP"));
         if (!group.IsValid()) {
-            throw SetupFailure::FromUtf8("Неправильное поле \"Группа устройств\".");
+            throw SetupFailure::FromUtf8("Неправильное поле \"Группа устройств\".")
+                .WithKey(ExchangeChannelKey(c, "GROUP"));
         }
         m_deviceGroup[static_cast<size_t>(c)] = group.GetSelection();
     }
@@ -81,13 +82,13 @@ size_t CStpAreaExt::ChannelBlockSize(int channel, const KeyMap& keys) {
         const CSetupEntry& entry =
             keys.Get(ExchangeChannelKey(channel, kMeterTypeTags[t]) + "_NUM");
         if (!entry.IsValid()) {
-            throw CountFailure(channel);
+            throw CountFailure(channel).WithKey(entry.GetKey());
         }
         const uint32_t count = entry.GetNumber();
         // The tree holds a node for each meter of a type, and the meter area reads one per
         // counted meter. Only MS744 can ask for more (its count goes to 128, its nodes to 32).
         if (count > static_cast<uint32_t>(kMeterTypes[t].nodeCount)) {
-            throw CountFailure(channel);
+            throw CountFailure(channel).WithKey(entry.GetKey());
         }
         counts[t] = static_cast<int32_t>(count);
         sum += count;
@@ -98,7 +99,10 @@ size_t CStpAreaExt::ChannelBlockSize(int channel, const KeyMap& keys) {
     }
     if (sum > kMaxChannelMeters) {
         throw SetupFailure::FromUtf8("Кол-во устройств для канала " + std::to_string(channel) +
-                                     " превышает 128.");
+                                     " превышает 128.")
+            .WithKey(
+                ExchangeChannelKey(channel, kMeterTypeTags[static_cast<size_t>(served.first)]) +
+                "_NUM");
     }
     return size;
 }

@@ -53,7 +53,7 @@ size_t CStpAreaExt::UartConfigSize(const KeyMap& keys) {
         for (size_t f = 0; f < std::size(kFields); ++f) {
             const CSetupEntry& entry = keys.Get(ExchangeChannelKey(c, kFields[f].item));
             if (!entry.IsValid()) {
-                throw SetupFailure::FromUtf8(kFields[f].message);
+                throw SetupFailure::FromUtf8(kFields[f].message).WithKey(entry.GetKey());
             }
             selections[f] = entry.GetSelection();
         }

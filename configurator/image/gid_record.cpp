@@ -14,7 +14,8 @@ namespace {
 uint32_t ReadGid(std::string_view prefix, const KeyMap& keys) {
     const uint32_t gid = keys.Get(std::string(prefix) + "_GID").GetNumber();
     if (gid > 0xFFFF) {
-        throw SetupFailure::FromUtf8("Неправильное поле \"GID\"");
+        throw SetupFailure::FromUtf8("Неправильное поле \"GID\"")
+            .WithKey(std::string(prefix) + "_GID");
     }
     return gid;
 }

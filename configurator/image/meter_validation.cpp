@@ -22,12 +22,15 @@ const char* TagOf(int type) {
 }
 
 [[noreturn]] void FailPasswordMissing(const std::string& key) {
-    throw SetupFailure(ToCp1251("Не задан пароль для ") + key);
+    throw SetupFailure(ToCp1251("Не задан пароль для ") + key).WithKey(key);
 }
 
-[[noreturn]] void FailPasswordValue(const std::string& cp1251Text, int type) {
+// boxKey: the password box's own key, as the INI files give it ("CH0_M230_4_PASS2").
+[[noreturn]] void FailPasswordValue(const std::string& cp1251Text, int type,
+                                    const std::string& boxKey) {
     throw SetupFailure(ToCp1251("Неверное значение пароля ") + cp1251Text +
-                       ToCp1251(" для типа счетчика ") + TagOf(type));
+                       ToCp1251(" для типа счетчика ") + TagOf(type))
+        .WithKey(boxKey);
 }
 
 }  // namespace
@@ -61,7 +64,8 @@ void CStpAreaCnt::CheckCounts() const {
             if (m_counts[static_cast<size_t>(c)][static_cast<size_t>(t)] >
                 kMeterTypes[static_cast<size_t>(t)].nodeCount) {
                 throw SetupFailure(ToCp1251("Задано не допустимое кол-во устройств для канала ") +
-                                   std::to_string(c) + ".");
+                                   std::to_string(c) + ".")
+                    .WithKey("CH" + std::to_string(c) + "_" + TagOf(t) + "_NUM");
             }
         }
     }
@@ -117,7 +121,7 @@ void CStpAreaCnt::TabulatePasswords(const KeyMap& keys) {
                     const std::optional<PasswordBytes> password =
                         ParsePassword(text, layout.passwordBytes, layout.digitsOnly);
                     if (!password) {
-                        FailPasswordValue(text, t);
+                        FailPasswordValue(text, t, key + std::to_string(m + 1));
                     }
                     triple[static_cast<size_t>(m)] = AddPassword(*password);
                 }
@@ -192,7 +196,8 @@ void CStpAreaCnt::CheckAddresses(KeyMap& keys) {
                 const uint32_t address = CheckedAddress(keys, c, t, k);
                 if (std::find(used.begin(), used.end(), address) != used.end()) {
                     throw SetupFailure(ToCp1251("Повторяющийся адрес для канала ") +
-                                       std::to_string(c));
+                                       std::to_string(c))
+                        .WithKey(MeterKey(c, t, k, "NA"));
                 }
                 used.push_back(address);
             }
@@ -207,7 +212,8 @@ uint32_t CStpAreaCnt::CheckedAddress(KeyMap& keys, int channel, int type, int nu
     }
     if (!entry.IsValid()) {
         throw SetupFailure(ToCp1251("Неправильный сетевой адрес для узла ") +
-                           MeterName(channel, type, number) + ".");
+                           MeterName(channel, type, number) + ".")
+            .WithKey(entry.GetKey());
     }
     return entry.GetNumber();
 }
@@ -220,15 +226,17 @@ int CStpAreaCnt::TimeServerSelection(const KeyMap& keys) {
 void CStpAreaCnt::CheckTimeServer(const KeyMap& keys) const {
     const CSetupEntry& channel = keys.Get("TS_CHAN");
     if (!channel.IsValid()) {
-        throw SetupFailure::FromUtf8("Не задан канал подключения сервера времени.");
+        throw SetupFailure::FromUtf8("Не задан канал подключения сервера времени.")
+            .WithKey("TS_CHAN");
     }
     const int type = TimeServerSelection(keys) - 1;
     if (m_counts[static_cast<size_t>(channel.GetSelection())][static_cast<size_t>(type)] == 0) {
         throw SetupFailure::FromUtf8(
-            "Не задана конфигурация канала, соответствующая типу сервера времени.");
+            "Не задана конфигурация канала, соответствующая типу сервера времени.")
+            .WithKey("TS_TYPE");
     }
     if (!keys.Get("TS_ADDR").IsValid()) {
-        throw SetupFailure::FromUtf8("Неправильный адрес сервера времени.");
+        throw SetupFailure::FromUtf8("Неправильный адрес сервера времени.").WithKey("TS_ADDR");
     }
     if (!keys.Get("TS_PASS").IsValid()) {
         FailTimeServerPassword();
@@ -236,7 +244,7 @@ void CStpAreaCnt::CheckTimeServer(const KeyMap& keys) const {
 }
 
 void CStpAreaCnt::FailTimeServerPassword() {
-    throw SetupFailure::FromUtf8("Неправильный пароль сервера времени.");
+    throw SetupFailure::FromUtf8("Неправильный пароль сервера времени.").WithKey("TS_PASS");
 }
 
 PasswordBytes CStpAreaCnt::TimeServerPassword(const KeyMap& keys) {

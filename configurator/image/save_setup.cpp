@@ -71,7 +71,8 @@ std::vector<SetupAreaSlot> StandardSetupAreas() {
     std::vector<SetupAreaSlot> areas;
     areas.push_back({std::make_unique<ExternalAreaCompiler>(), kExternalAreaAddress,
                      "Область настроек коммуникатора слишком велика. Уменьшите таблицу "
-                     "расписания."});
+                     "расписания.",
+                     "TIME_TABLE"});
     areas.push_back({std::make_unique<MeterAreaCompiler>(), kMeterAreaAddress,
                      "Область настроек счетчиков слишком велика. Уменьшите кол-во уникальных "
                      "паролей."});
@@ -90,12 +91,12 @@ CFlashImage CompileSetup(KeyMap& keys, std::span<SetupAreaSlot> areas) {
         // report come first all the same.
         if (size > kLargestFramedArea) {
             slot.area->CheckBuild(keys);
-            throw SetupFailure::FromUtf8(slot.tooLarge);
+            throw SetupFailure::FromUtf8(slot.tooLarge).WithKey(std::string(slot.tooLargeKey));
         }
         std::vector<uint8_t> bytes(size);
         slot.area->Build(bytes, keys);
         if (size > kAreaSizeLimit) {
-            throw SetupFailure::FromUtf8(slot.tooLarge);
+            throw SetupFailure::FromUtf8(slot.tooLarge).WithKey(std::string(slot.tooLargeKey));
         }
         compiled.push_back({slot.address, std::move(bytes)});
     }

@@ -37,11 +37,13 @@ public:
     virtual void CheckBuild(KeyMap& keys) = 0;
 };
 
-// An area, where it goes in the flash, and the UTF-8 message when it exceeds kAreaSizeLimit.
+// An area, where it goes in the flash, and the UTF-8 message when it exceeds kAreaSizeLimit,
+// with the key of the setting that message is about, if one is.
 struct SetupAreaSlot {
     std::unique_ptr<SetupAreaCompiler> area;
     uint32_t address = 0;
     std::string_view tooLarge;
+    std::string_view tooLargeKey = {};
 };
 
 // The external, meter and local areas in their compile order.

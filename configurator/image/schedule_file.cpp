@@ -26,12 +26,14 @@ std::string ErrnoText() {
 
 SetupFailure ScheduleOpenFailure(const std::filesystem::path& path, const std::string& reason) {
     return SetupFailure::FromUtf8("Не удается открыть файл с таблицей расписания.")
-        .WithDetail(ScheduleDetail(path, reason));
+        .WithDetail(ScheduleDetail(path, reason))
+        .WithKey("TIME_TABLE");
 }
 
 SetupFailure ScheduleReadFailure(const std::filesystem::path& path, const std::string& reason) {
     return SetupFailure::FromUtf8("Не удается прочитать файл с таблицей расписания.")
-        .WithDetail(ScheduleDetail(path, reason));
+        .WithDetail(ScheduleDetail(path, reason))
+        .WithKey("TIME_TABLE");
 }
 
 namespace {

@@ -41,6 +41,16 @@ fs::path ProposedSchedulePath(const fs::path& setup) {
     return setup.parent_path() / (setup.stem().string() + "_schedule.bin");
 }
 
+// The key of the first problem shown that is about a setting, "" when none is.
+std::string FirstNamedSetting(const std::vector<SetupProblem>& problems, size_t shown) {
+    for (size_t i = 0; i < problems.size() && i < shown; ++i) {
+        if (!problems[i].key.empty()) {
+            return problems[i].key;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 SetupImport ReadSetupImport(const fs::path& path) {
@@ -114,7 +124,9 @@ std::optional<fs::path> RunLoadSetupCommand(KeyMap& keys, UserDialogs& dialogs,
     try {
         const SetupImport import = ReadSetupImport(*path);
         if (!import.problems.empty()) {
-            dialogs.ShowMessage(ToCp1251(RefusalText(*path, import.problems, kProblemsShown)));
+            dialogs.ShowFailure(
+                SetupFailure(ToCp1251(RefusalText(*path, import.problems, kProblemsShown)))
+                    .WithKey(FirstNamedSetting(import.problems, kProblemsShown)));
             return std::nullopt;
         }
         const std::optional<fs::path> schedule =

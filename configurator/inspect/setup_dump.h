@@ -18,7 +18,8 @@ namespace quillon::inspect {
 struct SetupProblem {
     std::optional<size_t> line;
     std::optional<uint32_t> address;
-    std::string text;  // UTF-8
+    std::string text;      // UTF-8
+    std::string key = {};  // the setting the problem is about, when one is
 };
 
 struct SetupFileReport {

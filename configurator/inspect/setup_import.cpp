@@ -119,13 +119,16 @@ private:
         return m_report.file.image.RunFrom(PlaceOf(kind).base).first(Area(kind).size);
     }
 
-    void Problem(AreaKind kind, size_t offset, std::string text) {
-        m_import.problems.push_back(
-            {std::nullopt, PlaceOf(kind).base + static_cast<uint32_t>(offset), std::move(text)});
+    void Problem(AreaKind kind, size_t offset, std::string text, std::string key = {}) {
+        m_import.problems.push_back({std::nullopt,
+                                     PlaceOf(kind).base + static_cast<uint32_t>(offset),
+                                     std::move(text), std::move(key)});
     }
 
-    void Problem(AreaKind kind, const AreaItem& item, const std::string& text) {
-        Problem(kind, item.start, ItemName(item.kind, item.section, item.identifier) + ": " + text);
+    void Problem(AreaKind kind, const AreaItem& item, const std::string& text,
+                 std::string key = {}) {
+        Problem(kind, item.start, ItemName(item.kind, item.section, item.identifier) + ": " + text,
+                std::move(key));
     }
 
     void Text(std::string key, std::string text) {
@@ -294,7 +297,8 @@ private:
                 Problem(AreaKind::kExternal, item,
                         "у канала " + std::to_string(c) + " группа устройств с кодом " +
                             std::to_string(block.groupCode) + ", которой нет в списке " +
-                            Quoted(CaptionOf(groupKey)));
+                            Quoted(CaptionOf(groupKey)),
+                        groupKey);
                 m_groupRefused[c] = true;
                 continue;
             }
@@ -309,7 +313,8 @@ private:
                     Problem(AreaKind::kExternal, item,
                             where + "тип счетчика " + std::to_string(code) +
                                 ", а группа устройств " + Quoted(OptionOf(groupKey, *option)) +
-                                " его не обслуживает");
+                                " его не обслуживает",
+                            groupKey);
                     continue;
                 }
                 const auto t = static_cast<size_t>(type);
@@ -323,7 +328,8 @@ private:
                     Problem(AreaKind::kExternal, item,
                             where + std::to_string(count) + " счетчиков типа " + kMeterTypeTags[t] +
                                 ", а в дереве настроек их " +
-                                std::to_string(kMeterTypes[t].nodeCount));
+                                std::to_string(kMeterTypes[t].nodeCount),
+                            ChannelKey(channel, std::string(kMeterTypeTags[t]) + "_NUM"));
                     continue;
                 }
                 counts[t] = count;
@@ -346,7 +352,8 @@ private:
                 if (!index) {
                     Problem(AreaKind::kExternal, item,
                             "у канала " + std::to_string(c) + " значение " + std::to_string(value) +
-                                ", которого нет в списке " + Quoted(CaptionOf(key)));
+                                ", которого нет в списке " + Quoted(CaptionOf(key)),
+                            key);
                     return;
                 }
                 Select(key, *index);
@@ -443,7 +450,9 @@ private:
                                     std::to_string(kMetersPerGroup * g + 1) + " и далее типа " +
                                     kMeterTypeTags[static_cast<size_t>(t)] + " канала " +
                                     std::to_string(c) +
-                                    ", которые насчитывает настройка каналов обмена");
+                                    ", которые насчитывает настройка каналов обмена",
+                                ChannelKey(c, std::string(kMeterTypeTags[static_cast<size_t>(t)]) +
+                                                  "_NUM"));
                     }
                 }
             }
@@ -458,14 +467,16 @@ private:
         if (server->channel > 1) {
             Problem(AreaKind::kMeter, item,
                     "канала " + std::to_string(server->channel) + " нет в списке " +
-                        Quoted(CaptionOf("TS_CHAN")));
+                        Quoted(CaptionOf("TS_CHAN")),
+                    "TS_CHAN");
         } else {
             Select("TS_CHAN", server->channel);
         }
         if (server->meterType > 2) {
             Problem(AreaKind::kMeter, item,
                     "типа счетчика " + std::to_string(server->meterType) + " нет в списке " +
-                        Quoted(CaptionOf("TS_TYPE")));
+                        Quoted(CaptionOf("TS_TYPE")),
+                    "TS_TYPE");
         } else {
             Select("TS_TYPE", server->meterType + 1);
         }
@@ -484,7 +495,8 @@ private:
         } else {
             Problem(AreaKind::kMeter, item,
                     "скорости с кодом " + std::to_string(baud->value) + " нет в списке " +
-                        Quoted(CaptionOf("CH1_MS744_BAUD")));
+                        Quoted(CaptionOf("CH1_MS744_BAUD")),
+                    "CH1_MS744_BAUD");
         }
         ImportFiller(AreaKind::kMeter, item, second, 0);
     }
@@ -511,7 +523,8 @@ private:
                     "в группе " + std::to_string(count) +
                         " счетчиков, а настройка каналов "
                         "обмена насчитывает в ней " +
-                        std::to_string(std::max(expected, 0)));
+                        std::to_string(std::max(expected, 0)),
+                    ChannelKey(c, std::string(kMeterTypeTags[static_cast<size_t>(t)]) + "_NUM"));
             return;
         }
         for (int i = 0; i < count; ++i) {
@@ -520,7 +533,8 @@ private:
             if (t == kMeterM601 && address != 1) {
                 Problem(kKind, item,
                         "сетевой адрес " + std::to_string(address) + ", а у " +
-                            kMeterTypeTags[static_cast<size_t>(t)] + " он всегда 1");
+                            kMeterTypeTags[static_cast<size_t>(t)] + " он всегда 1",
+                        MeterKey(c, t, number, "NA"));
                 continue;
             }
             Text(MeterKey(c, t, number, "NA"), std::to_string(address));
@@ -578,7 +592,8 @@ private:
                             std::to_string(count));
             } else if (triples[element.meter - 1u]) {
                 Problem(kKind, item,
-                        where + "ТУ " + std::to_string(element.meter) + " указан дважды");
+                        where + "ТУ " + std::to_string(element.meter) + " указан дважды",
+                        MeterKey(c, t, first + element.meter, "PASS"));
             } else {
                 triples[element.meter - 1u] = element.passwords;
             }
@@ -591,7 +606,8 @@ private:
             if (!triple) {
                 Problem(kKind, item,
                         where + "нет паролей для ТУ " + std::to_string(i + 1) +
-                            " и нет паролей остальных счетчиков");
+                            " и нет паролей остальных счетчиков",
+                        MeterKey(c, t, number, "PASS"));
                 return;
             }
             for (int box = 0; box < boxes; ++box) {

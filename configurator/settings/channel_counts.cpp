@@ -48,7 +48,8 @@ void ReadChannelCounts(const KeyMap& keys, ChannelCounts& counts) {
     for (int c = 0; c < kExchangeChannelCount; ++c) {
         const CSetupEntry* group = keys.Find(ChannelKey(c, "GROUP"));
         if (group == nullptr || !group->IsValid()) {
-            throw SetupFailure::FromUtf8("Неправильное поле \"Группа устройств\".");
+            throw SetupFailure::FromUtf8("Неправильное поле \"Группа устройств\".")
+                .WithKey(ChannelKey(c, "GROUP"));
         }
         const GroupTypes served = TypesOfGroup(c, group->GetSelection());
 
@@ -69,7 +70,8 @@ void ReadChannelCounts(const KeyMap& keys, ChannelCounts& counts) {
         }
         if (sum > kMaxChannelMeters) {
             throw SetupFailure::FromUtf8("Кол-во устройств для канала " + std::to_string(c) +
-                                         " превышает 128.");
+                                         " превышает 128.")
+                .WithKey(ChannelKey(c, kMeterTypeTags[static_cast<size_t>(served.first)]) + "_NUM");
         }
     }
 }

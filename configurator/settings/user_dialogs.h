@@ -48,7 +48,9 @@ public:
     // path and the system's reason, in the file system's character set.
     virtual void ShowMessage(std::string_view cp1251Message, std::string_view nativeDetail) = 0;
     void ShowMessage(std::string_view cp1251Message) { ShowMessage(cp1251Message, {}); }
-    void ShowFailure(const SetupFailure& failure) {
+    // The message of a failure that ends a command, with its detail. A window may then lead
+    // the user to the setting the failure names.
+    virtual void ShowFailure(const SetupFailure& failure) {
         ShowMessage(failure.Message(), failure.Detail());
     }
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <algorithm>
+#include <cmath>
 
 #include "settings/address_text.h"
 
@@ -155,7 +156,11 @@ void AddressEdit::ShowContextMenu(QLineEdit& field, const QPoint& globalPosition
 
 void AddressEdit::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    const QRect area = contentsRect();
+    // At a scale factor such as 1.5 the frame's line falls between device pixels, and fields
+    // right up against it would paint over its outer half: they keep a pixel clear of it.
+    const qreal ratio = devicePixelRatioF();
+    const int clear = ratio == std::floor(ratio) ? 0 : 1;
+    const QRect area = contentsRect().adjusted(clear, clear, -clear, -clear);
     // The dots take no more than their ink and a pixel, so that three digits fit a field with
     // the line edit's own margin of 2 pixels a side (Qt's) and never touch a dot.
     const int dotWidth = fontMetrics().boundingRect(QLatin1Char('.')).width() + 1;

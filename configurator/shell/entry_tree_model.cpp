@@ -1,8 +1,6 @@
 #include "shell/entry_tree_model.h"
 
-#include <QHash>
 #include <QSize>
-#include <algorithm>
 
 #include "settings/setup_entry.h"
 #include "shell/qt_text.h"
@@ -99,18 +97,11 @@ QModelIndex EntryTreeModel::IndexOf(const CSetupEntry& entry) const {
     return {};
 }
 
-int EntryTreeModel::ContentWidth(const QFontMetrics& metrics, int indentation) const {
-    // The meter nodes repeat a few hundred captions thousands of times.
-    QHash<QString, int> widths;
-    int widest = 0;
-    for (const Node& node : m_nodes) {
-        auto known = widths.constFind(node.caption);
-        if (known == widths.constEnd()) {
-            known = widths.insert(node.caption, metrics.horizontalAdvance(node.caption));
-        }
-        widest = std::max(widest, (node.depth + 1) * indentation + *known);
+QModelIndex EntryTreeModel::IndexOfItem(int item) const {
+    if (item < 0 || item >= ItemCount()) {
+        return {};
     }
-    return widest;
+    return createIndex(m_nodes[static_cast<size_t>(item)].row, 0, static_cast<quintptr>(item));
 }
 
 unsigned& EntryTreeModel::PlacedPass(const QModelIndex& index) const {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QAbstractItemModel>
-#include <QFontMetrics>
 #include <QString>
 #include <vector>
 
@@ -31,10 +30,17 @@ public:
     // The item of an entry; invalid when the entry has no item.
     QModelIndex IndexOf(const CSetupEntry& entry) const;
     int ItemCount() const { return static_cast<int>(m_nodes.size()); }
-    // The width the captions need when every branch is open: indentation per level, the
-    // branch mark of the top level included, and the caption's text.
-    int ContentWidth(const QFontMetrics& metrics, int indentation) const;
-
+    // Items are numbered 0..ItemCount()-1 in tree order (pre-order), so an item's parent
+    // always has a lower number than the item itself.
+    int ItemOf(const QModelIndex& index) const { return index.isValid() ? NodeOf(index) : -1; }
+    QModelIndex IndexOfItem(int item) const;
+    // -1 for a top-level item.
+    int ParentItem(int item) const { return m_nodes[static_cast<size_t>(item)].parent; }
+    bool HasChildren(int item) const {
+        return !m_nodes[static_cast<size_t>(item)].children.empty();
+    }
+    const QString& Caption(int item) const { return m_nodes[static_cast<size_t>(item)].caption; }
+    CSetupEntry* EntryOfItem(int item) const { return m_nodes[static_cast<size_t>(item)].entry; }
     // Per-item scratch for the placement pass: the number of the last pass that placed it.
     unsigned& PlacedPass(const QModelIndex& index) const;
 

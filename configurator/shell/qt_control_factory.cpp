@@ -131,6 +131,9 @@ void QtControlFactory::Adopt(QWidget& widget, ControlKind kind, uint64_t sequenc
     }
     QWidget::setTabOrder(before, &widget);
     m_widgets[sequence] = &widget;
+    if (m_adopted) {
+        m_adopted(widget, sequence);
+    }
 }
 
 std::optional<std::string> QtControlFactory::AskOpenPath() {

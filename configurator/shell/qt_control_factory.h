@@ -43,6 +43,11 @@ public:
     // to Windows-1251 like every other text of the model; a path that Windows-1251 cannot
     // hold is refused with a message and none is returned.
     std::optional<std::string> AskOpenPath() override;
+    // Called with every widget once it is made and set up, with its control's place in
+    // creation order.
+    void SetAdoptedHandler(std::function<void(QWidget&, uint64_t sequence)> handler) {
+        m_adopted = std::move(handler);
+    }
 
 private:
     class Cp1251Validator;
@@ -66,6 +71,7 @@ private:
     std::map<uint64_t, QPointer<QWidget>> m_widgets;
     // The command id of each button by its creation order.
     std::map<uint64_t, uint32_t> m_buttonCommands;
+    std::function<void(QWidget&, uint64_t)> m_adopted;
 };
 
 }  // namespace quillon

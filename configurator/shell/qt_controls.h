@@ -69,6 +69,8 @@ public:
     bool HasWidget() const { return !m_widget.isNull(); }
     // The widget's width, known without creating it.
     int Width() const { return m_size.width(); }
+    // The control's place in creation order, which is tree order.
+    uint64_t Sequence() const { return m_sequence; }
 
 protected:
     QtControl(QtControlHost& host, ControlKind kind, QSize size, uint64_t sequence);

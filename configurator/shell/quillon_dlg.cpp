@@ -7,7 +7,12 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -19,14 +24,20 @@
 #include "settings/cp1251.h"
 #include "settings/ini_file.h"
 #include "settings/setup_failure.h"
+#include "shell/caption_widths.h"
+#include "shell/control_directory.h"
 #include "shell/control_placer.h"
 #include "shell/entry_tree_model.h"
+#include "shell/failure_guide.h"
+#include "shell/location_line.h"
 #include "shell/qt_control_factory.h"
 #include "shell/qt_controls.h"
 #include "shell/qt_dialogs.h"
 #include "shell/remembering_dialogs.h"
+#include "shell/row_focus.h"
 #include "shell/settings_files.h"
 #include "shell/settings_tree_view.h"
+#include "shell/tree_filter.h"
 #include "shell/window_memory.h"
 
 namespace quillon {
@@ -38,7 +49,11 @@ constexpr int kClientWidth = 585;
 constexpr int kClientHeight = 432;
 constexpr int kTreeLeft = 10;
 constexpr int kTreeTop = 11;
-constexpr int kTreeWidth = 240;
+// The filter box stands where the tree began, the tree this far below it.
+constexpr int kFilterGap = 6;
+// Narrower than the captions need, the tree scrolls sideways; it never gets narrower than this.
+constexpr int kMinTreeWidth = 160;
+constexpr QSize kMinClientSize(360, 200);
 constexpr int kBottomMargin = 12;
 constexpr int kRightMargin = 10;
 // The controls start this far right of the tree's right edge.
@@ -62,6 +77,9 @@ constexpr std::string_view kKeysHelp =
     "Ctrl+Q — закрыть окно\n"
     "Alt+F — меню File\n"
     "* — раскрыть ветвь дерева целиком\n"
+    "Ctrl+F — найти настройку: часть подписи, ключ или слова пути; Enter — к первой найденной, "
+    "Escape — показать всё дерево\n"
+    "Tab — к полю выбранной строки, Shift+Tab — обратно к строке\n"
     "\n"
     "Файл .ini или .s19 можно перетащить в окно. Команды без окна: quillon --help; "
     "руководство: man quillon.";
@@ -88,17 +106,19 @@ CQuillonDlg::CQuillonDlg(UserDialogs* dialogs) {
         m_ownDialogs = std::make_unique<QtDialogs>(this);
         dialogs = m_ownDialogs.get();
     }
-    m_dialogs = std::make_unique<RememberingDialogs>(*dialogs, nullptr);
+    m_guide = std::make_unique<FailureGuide>(*dialogs);
+    m_dialogs = std::make_unique<RememberingDialogs>(*m_guide, nullptr);
 
     setWindowTitle(QString::fromUtf8(kApplicationName.data(),
                                      static_cast<qsizetype>(kApplicationName.size())));
     setWindowIcon(QIcon(QStringLiteral(":/quillon/quillon.png")));
     BuildMenu();
 
-    // The tree comes first among the client area's children, so it heads the Tab order and
-    // the controls follow it in tree order.
+    // The filter box and the tree come first among the client area's children, so they head
+    // the Tab order and the controls follow the tree in tree order.
     m_clientArea = new ClientPane(*this);
     setCentralWidget(m_clientArea);
+    m_filterBox = new QLineEdit(m_clientArea);
     m_tree = new SettingsTreeView(m_clientArea);
 
     m_factory = std::make_unique<QtControlFactory>(
@@ -109,13 +129,16 @@ CQuillonDlg::CQuillonDlg(UserDialogs* dialogs) {
     const int itemHeight = m_factory->Metrics().RowHeight() + 1;
     m_model = std::make_unique<EntryTreeModel>(*m_root, itemHeight);
     m_tree->setModel(m_model.get());
-    const int captionWidth =
-        m_model->ContentWidth(m_tree->fontMetrics(), m_tree->indentation()) + kCaptionMargin;
+    m_captions = std::make_unique<CaptionWidths>(*m_model, m_tree->fontMetrics(),
+                                                 m_tree->indentation(), kCaptionMargin);
     m_tree->header()->setStretchLastSection(true);
-    m_tree->header()->setMinimumSectionSize(captionWidth);
 
     m_placer = std::make_unique<ControlPlacer>(*m_tree, *m_model, kColumnGap);
-    m_tree->SetRowsChangedHandler([this] { m_placer->PlaceVisibleRows(); });
+    BuildFinding();
+    m_tree->SetRowsChangedHandler([this] {
+        m_placer->PlaceVisibleRows();
+        m_rowFocus->RowsChanged();
+    });
     m_root->RegisterKeys(m_keys);
     m_files = new SettingsFiles(*this, *m_root, m_keys, *m_dialogs);
     m_files->ShowRecentFilesIn(*m_recentMenu);
@@ -123,12 +146,23 @@ CQuillonDlg::CQuillonDlg(UserDialogs* dialogs) {
     setAcceptDrops(true);
     statusBar();
 
+    m_treeChrome = 2 * m_tree->frameWidth() +
+                   m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_tree);
+    FitTreeToCaptions();
+    m_tree->SetLayoutChangedHandler([this] { FitTreeToCaptions(); });
+    // Wide enough for every caption and the widest row of controls, whatever is opened.
+    const int treeWidth = m_captions->AllRows() + m_treeChrome;
     m_columnWidth =
-        std::max(kClientWidth - (kTreeLeft + kTreeWidth + kColumnGap), WidestControlRow()) +
+        std::max(kClientWidth - (kTreeLeft + treeWidth + kColumnGap), WidestControlRow()) +
         kRightMargin;
-    const QSize client(kTreeLeft + kTreeWidth + kColumnGap + m_columnWidth, kClientHeight);
-    m_clientArea->setMinimumSize(client);
-    m_clientArea->resize(client);
+    const int filterHeight = m_filterBox->sizeHint().height() + kFilterGap;
+    m_clientArea->setMinimumSize(kMinClientSize);
+    m_clientArea->resize(kTreeLeft + treeWidth + kColumnGap + m_columnWidth,
+                         kClientHeight + filterHeight);
+    // As large as the client area wants, on the screen's free area.
+    const QSize chrome(0, menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    const QSize wanted = m_clientArea->size() + chrome;
+    resize(wanted.boundedTo(screen()->availableGeometry().size()));
     LayOut();
 
     qApp->installEventFilter(this);
@@ -142,6 +176,11 @@ CQuillonDlg::~CQuillonDlg() {
     // The placement hook must not run while the tree goes; the controls go with their
     // entries, before the client area deletes what remains of its children.
     m_tree->SetRowsChangedHandler({});
+    m_tree->SetLayoutChangedHandler({});
+    // It follows the focus, which moves while the widgets it looks at are deleted.
+    m_guide->StopLeading();
+    delete m_rowFocus;
+    m_rowFocus = nullptr;
     m_tree->setModel(nullptr);
     m_root.reset();
 }
@@ -174,6 +213,47 @@ void CQuillonDlg::BuildMenu() {
     connect(m_loadSetup, &QAction::triggered, this, [this] { OnCommand(kLoadSetupCommand, 0); });
     connect(m_loadIni, &QAction::triggered, this, [this] { OnCommand(kLoadIniCommand, 0); });
     connect(m_saveIni, &QAction::triggered, this, [this] { OnCommand(kSaveIniCommand, 0); });
+}
+
+// The filter box, the status line with the selected row's place, the link between the focus
+// and the selected row, and the road from a failure to its control.
+void CQuillonDlg::BuildFinding() {
+    m_directory = std::make_unique<ControlDirectory>(*m_model);
+    m_factory->SetAdoptedHandler(
+        [this](QWidget& widget, uint64_t sequence) { m_directory->Adopt(widget, sequence); });
+    m_filterCount = new QLabel(m_clientArea);
+    m_filter = new TreeFilter(*m_filterBox, *m_filterCount, *m_tree, *m_model);
+    m_rowFocus = new RowFocus(*m_clientArea, *m_tree, *m_model, *m_directory, *m_placer);
+    m_guide->Lead(m_keys, *m_model, *m_filter, *m_rowFocus);
+    m_location = new LocationLine(this);
+    statusBar()->addWidget(m_location, 1);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &CQuillonDlg::ShowLocation);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, m_filter, &TreeFilter::Focus);
+}
+
+// The tree takes the width its shown captions need: opening, closing or filtering rows moves
+// the editor column with them, scrolling does not.
+void CQuillonDlg::FitTreeToCaptions() {
+    const int captions = m_captions->ShownRows(*m_tree);
+    if (captions + m_treeChrome == m_treeWidth) {
+        return;
+    }
+    m_treeWidth = captions + m_treeChrome;
+    // Narrower than this, the tree scrolls sideways instead of cutting captions.
+    m_tree->header()->setMinimumSectionSize(captions);
+    LayOut();
+}
+
+void CQuillonDlg::ShowLocation() {
+    const int item = m_model->ItemOf(m_tree->currentIndex());
+    if (item < 0) {
+        m_location->SetLocation({}, {});
+        return;
+    }
+    m_location->SetLocation(RowPath(*m_model, item),
+                            QString::fromStdString(m_model->EntryOfItem(item)->GetKey()));
 }
 
 void CQuillonDlg::SetLoadSetupCommand(SettingsCommand command) {
@@ -214,15 +294,25 @@ QAction& CQuillonDlg::CommandAction(uint32_t command) const {
     }
 }
 
-// The tree takes whatever the editor column leaves of the width, and the whole height.
+// The tree is as wide as its captions need, so the editor column stands right beside them
+// whatever the window's size; in a narrow window the tree gives up width first. The filter box
+// heads the tree, with the count of its matches beside it.
 void CQuillonDlg::LayOut() {
-    if (m_tree == nullptr) {
+    if (m_rowFocus == nullptr) {
         return;
     }
     const QSize client = m_clientArea->size();
-    const int width = std::max(kTreeWidth, client.width() - kTreeLeft - kColumnGap - m_columnWidth);
-    const int height = std::max(0, client.height() - kTreeTop - kBottomMargin);
-    m_tree->setGeometry(kTreeLeft, kTreeTop, width, height);
+    const int room = client.width() - kTreeLeft - kColumnGap - m_columnWidth;
+    const int width = std::max(kMinTreeWidth, std::min(m_treeWidth, room));
+    const int filterHeight = m_filterBox->sizeHint().height();
+    m_filterBox->setGeometry(kTreeLeft, kTreeTop, width, filterHeight);
+    const int column = kTreeLeft + width + kColumnGap;
+    m_filterCount->setGeometry(column, kTreeTop, std::max(0, client.width() - column),
+                               filterHeight);
+    const int treeTop = kTreeTop + filterHeight + kFilterGap;
+    const int height = std::max(0, client.height() - treeTop - kBottomMargin);
+    m_tree->setGeometry(kTreeLeft, treeTop, width, height);
+    m_rowFocus->RowsChanged();
 }
 
 // The widest extent of one row's controls, which stand side by side.
@@ -315,9 +405,12 @@ bool CQuillonDlg::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this &&
-        IsSwallowedKey(*static_cast<QKeyEvent*>(event))) {
-        return true;
+        static_cast<QWidget*>(watched)->window() == this) {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (m_rowFocus->HandleKey(watched, key) || m_filter->HandleKey(watched, key) ||
+            IsSwallowedKey(key)) {
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -12,16 +12,24 @@
 #include "shell/settings_command.h"
 
 class QAction;
+class QLabel;
+class QLineEdit;
 
 namespace quillon {
 
+class CaptionWidths;
+class ControlDirectory;
 class ControlPlacer;
 class EntryTreeModel;
+class FailureGuide;
+class LocationLine;
 class QtControlFactory;
 class QtDialogs;
 class RememberingDialogs;
+class RowFocus;
 class SettingsFiles;
 class SettingsTreeView;
+class TreeFilter;
 class WindowMemory;
 
 inline constexpr uint32_t kSaveSetupCommand = 32772;
@@ -61,6 +69,10 @@ public:
     QAction& CommandAction(uint32_t command) const;
     SettingsFiles& Files() const { return *m_files; }
     QMenu& RecentFilesMenu() const { return *m_recentMenu; }
+    TreeFilter& Filter() const { return *m_filter; }
+    QLineEdit& FilterBox() const { return *m_filterBox; }
+    const LocationLine& Location() const { return *m_location; }
+    const RowFocus& Focus() const { return *m_rowFocus; }
 
 protected:
     // Enter and Escape pressed in any widget of this window are swallowed, so that they never
@@ -74,11 +86,16 @@ private:
     class ClientPane;
 
     void BuildMenu();
+    void BuildFinding();
+    void FitTreeToCaptions();
     void LayOut();
+    void ShowLocation();
     int WidestControlRow() const;
     bool ScrollsTreeInstead(const QWidget& target) const;
 
     std::unique_ptr<QtDialogs> m_ownDialogs;
+    // Between the dialogs and m_dialogs: leads from a failure to its setting.
+    std::unique_ptr<FailureGuide> m_guide;
     // The dialogs every command and control asks, with a memory of folders.
     std::unique_ptr<RememberingDialogs> m_dialogs;
     WindowMemory* m_memory = nullptr;
@@ -97,6 +114,16 @@ private:
     QAction* m_loadIni = nullptr;
     QAction* m_saveIni = nullptr;
     int m_columnWidth = 0;
+    std::unique_ptr<CaptionWidths> m_captions;
+    // The tree's width: what its shown captions need, with its frame and scroll bar.
+    int m_treeWidth = 0;
+    int m_treeChrome = 0;
+    QLineEdit* m_filterBox = nullptr;
+    QLabel* m_filterCount = nullptr;
+    TreeFilter* m_filter = nullptr;
+    std::unique_ptr<ControlDirectory> m_directory;
+    RowFocus* m_rowFocus = nullptr;
+    LocationLine* m_location = nullptr;
 };
 
 }  // namespace quillon

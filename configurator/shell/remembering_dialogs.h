@@ -23,6 +23,8 @@ public:
     void ShowMessage(std::string_view cp1251Message, std::string_view nativeDetail) override {
         m_dialogs->ShowMessage(cp1251Message, nativeDetail);
     }
+    // Whole, so that a window's dialogs can lead to the setting it names.
+    void ShowFailure(const SetupFailure& failure) override { m_dialogs->ShowFailure(failure); }
     void ShowNote(std::string_view utf8Note) override { m_dialogs->ShowNote(utf8Note); }
     SaveAnswer AskSaveChanges() override { return m_dialogs->AskSaveChanges(); }
     std::optional<std::filesystem::path> AskSavePath(const FileQuestion& question) override;

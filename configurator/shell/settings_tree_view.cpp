@@ -38,6 +38,9 @@ void SettingsTreeView::updateGeometries() {
     if (outermost) {
         m_updatingGeometries = false;
         ReportRowsChanged();
+        if (m_layoutChanged) {
+            m_layoutChanged();
+        }
     }
 }
 

@@ -22,6 +22,17 @@ public:
         m_rowsChanged = std::move(handler);
     }
 
+    // Called after the rows were laid out anew (opened, closed, hidden, shown, resized), after
+    // the rows-changed handler; not after a scroll.
+    void SetLayoutChangedHandler(std::function<void()> handler) {
+        m_layoutChanged = std::move(handler);
+    }
+
+    // Many rows hidden, shown, opened or closed at once: the view lays its rows out once,
+    // when the changes end, instead of after each of them.
+    void BeginRowChanges() { scheduleDelayedItemsLayout(); }
+    void EndRowChanges() { executeDelayedItemsLayout(); }
+
 protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
@@ -30,6 +41,7 @@ private:
     void ReportRowsChanged();
 
     std::function<void()> m_rowsChanged;
+    std::function<void()> m_layoutChanged;
     bool m_updatingGeometries = false;
 };
 

@@ -48,6 +48,10 @@ Console::Console(std::string terminalCharset) : m_charset(std::move(terminalChar
         if (cd != reinterpret_cast<iconv_t>(-1)) {
             m_converter = cd;
         }
+        iconv_t back = iconv_open("UTF-8", m_charset.c_str());
+        if (back != reinterpret_cast<iconv_t>(-1)) {
+            m_fromTerminal = back;
+        }
     }
 }
 
@@ -55,10 +59,16 @@ Console::~Console() {
     if (m_converter != nullptr) {
         iconv_close(static_cast<iconv_t>(m_converter));
     }
+    if (m_fromTerminal != nullptr) {
+        iconv_close(static_cast<iconv_t>(m_fromTerminal));
+    }
 }
 
 void Console::Put(Stream stream, std::string_view cp1251Text) {
     std::string utf8 = Cp1251ToUtf8(cp1251Text);
+    if (stream == Stream::kError) {
+        m_errorsUtf8 += utf8;
+    }
     if (m_converter == nullptr) {
         if (stream == Stream::kError) {
             m_errors += utf8;
@@ -110,11 +120,42 @@ void Console::Errorf(const char* cp1251Format, ...) {
 
 void Console::ErrorNative(std::string_view text) {
     m_errors += text;
+    m_errorsUtf8 += NativeToUtf8(text);
     Write(text, Stream::kError);
 }
 
-std::string Console::TakeErrors() {
+std::string Console::TakeErrors(std::string* utf8) {
+    if (utf8 != nullptr) {
+        *utf8 = m_errorsUtf8;
+    }
+    m_errorsUtf8.clear();
     return std::exchange(m_errors, std::string());
+}
+
+std::string Console::NativeToUtf8(std::string_view text) const {
+    if (m_fromTerminal == nullptr) {
+        return std::string(text);
+    }
+    auto cd = static_cast<iconv_t>(m_fromTerminal);
+    std::string in(text);
+    std::string out;
+    std::vector<char> chunk(256);
+    char* at = in.data();  // iconv's input is not const, though it is only read
+    size_t inLeft = in.size();
+    while (inLeft > 0) {
+        char* outPtr = chunk.data();
+        size_t outLeft = chunk.size();
+        const size_t done = iconv(cd, &at, &inLeft, &outPtr, &outLeft);
+        out.append(chunk.data(), outPtr);
+        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
+            // A byte the terminal's character set does not define: U+FFFD in its place.
+            out += "\xEF\xBF\xBD";
+            ++at;
+            --inLeft;
+        }
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return out;
 }
 
 std::string TerminalCharset() {

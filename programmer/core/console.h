@@ -30,8 +30,12 @@ public:
     void Errorf(const char* cp1251Format, ...);
     void ErrorNative(std::string_view text);
 
-    // What went to the error stream since the last call, as the terminal got it.
-    std::string TakeErrors();
+    // What went to the error stream since the last call, as the terminal got it; utf8, when
+    // given, receives the same text in UTF-8 whatever the terminal's character set.
+    std::string TakeErrors(std::string* utf8 = nullptr);
+    // Text from outside (a file or device name, the system's reason) in UTF-8: converted from
+    // the terminal's character set; as it is where that is UTF-8.
+    std::string NativeToUtf8(std::string_view text) const;
 
 protected:
     virtual void Write(std::string_view terminalText, Stream stream) = 0;
@@ -40,8 +44,10 @@ private:
     void Put(Stream stream, std::string_view cp1251Text);
 
     std::string m_charset;
-    void* m_converter = nullptr;  // iconv_t from UTF-8, when the terminal is not UTF-8
+    void* m_converter = nullptr;     // iconv_t from UTF-8, when the terminal is not UTF-8
+    void* m_fromTerminal = nullptr;  // iconv_t to UTF-8, likewise
     std::string m_errors;
+    std::string m_errorsUtf8;
 };
 
 // The character set to write to the terminal: the locale's, or UTF-8 where the locale cannot

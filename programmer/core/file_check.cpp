@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/interruption.h"
+#include "core/sha256.h"
 
 namespace brivel {
 
@@ -48,7 +49,8 @@ private:
 
 }  // namespace
 
-FileCheckResult CheckRecordFile(const std::string& path, uint64_t flashBytes, RecordImage& image) {
+FileCheckResult CheckRecordFile(const std::string& path, uint64_t flashBytes, RecordImage& image,
+                                bool withDigest) {
     image.Clear();
     FileCheckResult result;
     SRecordReader reader;
@@ -57,6 +59,15 @@ FileCheckResult CheckRecordFile(const std::string& path, uint64_t flashBytes, Re
         result.openError = reader.OpenError();
         return result;
     }
+    Sha256 digest;
+    if (withDigest) {
+        reader.DigestInto(&digest);
+    }
+    const auto finishDigest = [&] {
+        if (withDigest && reader.DigestRest()) {
+            result.sha256 = digest.FinishHex();
+        }
+    };
     bool s1s2Data = false;
     bool outside = false;
     bool duplicate = false;
@@ -81,6 +92,9 @@ FileCheckResult CheckRecordFile(const std::string& path, uint64_t flashBytes, Re
             result.check = FileCheck::kMalformed;
             result.line = reader.LineNumber();
             result.problem = reader.Problem();
+            if (result.problem.kind != LineProblem::kUnreadable) {
+                finishDigest();
+            }
             return result;
         }
         // Once an address was given twice the file is refused: nothing more is kept, so a
@@ -127,6 +141,7 @@ FileCheckResult CheckRecordFile(const std::string& path, uint64_t flashBytes, Re
     if (result.check != FileCheck::kOk) {
         image.Clear();
     }
+    finishDigest();
     return result;
 }
 

@@ -30,6 +30,9 @@ struct FileCheckResult {
     uint32_t laterLine = 0;
     LineProblem problem;  // kMalformed: what is wrong with the line
     int openError = 0;    // kCannotOpen: the system's error number, 0 for not a regular file
+    // The SHA-256 of the file's bytes in hex, when asked for and the file was read to its
+    // end (also past a malformed line); "" otherwise.
+    std::string sha256;
 };
 
 // Reads the S-record file once into image and checks, in this order, that it opens as a
@@ -37,7 +40,9 @@ struct FileCheckResult {
 // some, that every data byte lies below flashBytes and that no address is given twice. Only
 // a file that passes may be programmed: the S3 addresses are cut to 24 bits on the EzPort, so
 // a byte outside the flash would land on another address and verify there, and a byte given
-// twice would be programmed twice, over itself.
-FileCheckResult CheckRecordFile(const std::string& path, uint64_t flashBytes, RecordImage& image);
+// twice would be programmed twice, over itself. withDigest: the file's SHA-256 is taken from
+// the same reading, so it names exactly the bytes that were checked.
+FileCheckResult CheckRecordFile(const std::string& path, uint64_t flashBytes, RecordImage& image,
+                                bool withDigest = false);
 
 }  // namespace brivel

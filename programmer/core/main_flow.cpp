@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -20,7 +21,9 @@
 #include "core/progress_bar.h"
 #include "core/record_image.h"
 #include "core/replacing_file.h"
+#include "core/run_log.h"
 #include "core/run_report.h"
+#include "core/sha256.h"
 #include "core/srecord_writer.h"
 
 namespace brivel {
@@ -148,6 +151,7 @@ std::optional<std::string> ProgrammerRun::Discover() {
 }
 
 bool ProgrammerRun::Open(const std::string& name) {
+    m_outcome.adapterName = name;
     m_console.Print(msg::kUsingProgrammer);
     m_console.PrintNative(name + "\r\n");
     AdapterDriver* driver = nullptr;
@@ -183,7 +187,6 @@ bool ProgrammerRun::Open(const std::string& name) {
         }
         return false;
     }
-    m_outcome.adapterName = name;
     m_session.emplace(std::move(adapter));
     if (const std::optional<std::string> version = m_session->Held().FirmwareVersion()) {
         m_console.Printf(msg::kFirmwareVersion.c_str(), version->c_str());
@@ -193,8 +196,10 @@ bool ProgrammerRun::Open(const std::string& name) {
 
 bool ProgrammerRun::CheckFile() {
     const uint64_t flashBytes = uint64_t{m_options.flashKiB} * 1024;
-    const FileCheckResult result = CheckRecordFile(m_options.fileName, flashBytes, m_image);
-    m_outcome.dataBytes = result.total;
+    const FileCheckResult result =
+        CheckRecordFile(m_options.fileName, flashBytes, m_image, m_options.logFile.has_value());
+    m_outcome.dataBytes = result.check == FileCheck::kOk ? result.total : 0;
+    m_outcome.fileSha256 = result.sha256;
     switch (result.check) {
         case FileCheck::kOk:
         case FileCheck::kInterrupted:
@@ -307,6 +312,7 @@ int ProgrammerRun::ReadToFile() {
     Clock& time = CurrentClock();
     const uint32_t started = time.TickCount();
     m_outcome.passes.push_back("read");
+    m_outcome.dataBytes = static_cast<uint32_t>(contents.size());
     m_console.Printf(msg::kReading.c_str(), static_cast<int>(contents.size()), start);
     m_progress.Start(kProgressCells, static_cast<uint32_t>(contents.size()));
     const int read = ReadFlash(ops, start, contents.data(), static_cast<uint32_t>(contents.size()),
@@ -325,11 +331,16 @@ int ProgrammerRun::ReadToFile() {
         return kFailure;
     }
     std::string reason;
-    if (!m_readFile.Commit(FormatSRecordFile(start, contents,
-                                             m_options.readSetupOnly ? "brivel -rs" : "brivel -r"),
-                           reason)) {
+    const std::string text =
+        FormatSRecordFile(start, contents, m_options.readSetupOnly ? "brivel -rs" : "brivel -r");
+    if (!m_readFile.Commit(text, reason)) {
         ReportFileNotWritten(reason);
         return kFailure;
+    }
+    if (m_options.logFile) {
+        Sha256 digest;
+        digest.Update(text);
+        m_outcome.fileSha256 = digest.FinishHex();
     }
     m_console.Print(msg::kFileWrittenHead);
     m_console.PrintNative(m_options.readFileName);
@@ -471,6 +482,28 @@ int ProgrammerRun::Execute() {
     return End(Program());
 }
 
+// After the run: its line in the log. A log that cannot be written fails even a completed run,
+// so that a script never counts an unrecorded run as a recorded one.
+int AppendRunLog(const Options& options, RunOutcome& outcome, Console& console) {
+    std::string reason;
+    if (AppendToRunLog(*options.logFile, FormatRunLogLine(outcome, console), reason)) {
+        return outcome.status;
+    }
+    console.Error(msg::kCannotWriteLog);
+    console.ErrorNative("\"" + *options.logFile + "\": ");
+    if (reason.empty()) {
+        console.Error(msg::kNotRegularFile);
+        console.ErrorNative("\n");
+    } else {
+        console.ErrorNative(reason + "\n");
+    }
+    std::string utf8;
+    outcome.message += console.TakeErrors(&utf8);
+    outcome.messageUtf8 += utf8;
+    outcome.status = kFailure;
+    return kFailure;
+}
+
 }  // namespace
 
 int RunProgrammer(const std::vector<std::string>& args, const BackendFactory& makeBackend,
@@ -479,19 +512,26 @@ int RunProgrammer(const std::vector<std::string>& args, const BackendFactory& ma
     RunOutcome own;
     RunOutcome& result = outcome != nullptr ? *outcome : own;
     result = {};
+    result.startTime = std::chrono::system_clock::now();
     Clock& time = CurrentClock();
     const uint32_t started = time.TickCount();
     console.TakeErrors();
+    Options options;
     const auto finish = [&](int status) {
         result.status = status;
-        result.message = console.TakeErrors();
+        result.message = console.TakeErrors(&result.messageUtf8);
         result.durationMs = time.TickCount() - started;
         return status;
     };
+    // Every run writes its line, also a refused or failed one; the usage, the version and the
+    // list of adapters run nothing and write none.
+    const auto finishRun = [&](int status) {
+        finish(status);
+        return options.logFile ? AppendRunLog(options, result, console) : status;
+    };
 
-    Options options;
     if (const std::optional<int> status = ParseOptions(args, options, console)) {
-        return finish(*status);
+        return finishRun(*status);
     }
     result.fileName = options.read ? options.readFileName : options.fileName;
     console.Print(msg::kBanner);
@@ -508,7 +548,8 @@ int RunProgrammer(const std::vector<std::string>& args, const BackendFactory& ma
         backend =
             std::make_unique<ProgrammerBackend>(std::vector<std::unique_ptr<AdapterDriver>>());
     }
-    return finish(ProgrammerRun(options, *backend, console, result).Execute());
+    const int status = ProgrammerRun(options, *backend, console, result).Execute();
+    return options.Lists() ? finish(status) : finishRun(status);
 }
 
 }  // namespace brivel

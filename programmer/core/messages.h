@@ -37,6 +37,7 @@ inline constexpr auto kUsage = W1251(
     "\t-f объем\tОбъем флэш-памяти микроконтроллера, КБ (по умолчанию 256)\r\n"
     "\t-r имя_файла\tПрочитать всю флэш-память в S-record файл\r\n"
     "\t-rs имя_файла\tПрочитать области настроек 0x3E800-0x3FFFF в S-record файл\r\n"
+    "\t--log имя_файла\tДописать строку о запуске в журнал (JSON)\r\n"
     "\t-h, --help\tВывести эту справку\r\n"
     "\t--version\tВывести версию программы\r\n"
     "\r\n");
@@ -50,6 +51,10 @@ inline constexpr auto kOptionFormR =
     W1251("Ключ чтения пишется как -r или -rs, имя файла - следующим аргументом.\r\n");
 inline constexpr auto kOptionFormValue =
     W1251("Значение ключа -%c задается следующим аргументом.\r\n");
+inline constexpr auto kLogFileMissing =
+    W1251("Имя файла журнала задается следующим аргументом после --log.\r\n");
+inline constexpr auto kLogIsRunFileHead =
+    W1251("Журнал --log не может быть S-record файлом запуска: \"");
 // An unknown option letter beside an action.
 inline constexpr auto kRunRefusedHead = W1251("Запуск отменен: аргумент \"");
 inline constexpr auto kRunRefusedTail = W1251("\" не распознан, ничего не сделано.\r\n");
@@ -121,6 +126,9 @@ inline constexpr auto kPassTime = W1251("[@ %d ms.]\r\n");
 inline constexpr auto kReading = W1251("Читаем %d байт с адреса 0x%08X.\r\n");
 inline constexpr auto kCannotWriteFile = W1251("Не удается записать файл ");
 inline constexpr auto kFileWrittenHead = W1251("Записан файл \"");
+
+// The run log.
+inline constexpr auto kCannotWriteLog = W1251("Не удается записать журнал ");
 
 // A run that a signal ended, and what the flash holds after it.
 inline constexpr auto kInterrupted = W1251("Работа прервана сигналом %s.\r\n");

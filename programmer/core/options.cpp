@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "core/console.h"
 #include "core/ezport.h"
@@ -79,6 +81,37 @@ bool ParseFlashKiB(const std::string& text, uint32_t& kib) {
     return true;
 }
 
+// An option whose value is the next argument, whatever that holds.
+bool TakesValue(const std::string& arg) {
+    return arg == "-t" || arg == "-f" || arg == "-w" || arg == "-r" || arg == "-rs" ||
+           arg == "--log";
+}
+
+// The file of the last --log, read past any argument that a refusal would stop at.
+std::optional<std::string> FindLogFile(const std::vector<std::string>& args) {
+    std::optional<std::string> file;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (TakesValue(args[i])) {
+            if (args[i] == "--log") {
+                file = args[i + 1];
+            }
+            ++i;
+        }
+    }
+    return file;
+}
+
+// Two names of one file, also spelled differently ("./unit.s19") or not made yet.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const std::filesystem::path first = std::filesystem::weakly_canonical(a, error);
+    if (error) {
+        return a == b;
+    }
+    const std::filesystem::path second = std::filesystem::weakly_canonical(b, error);
+    return error ? a == b : first == second;
+}
+
 }  // namespace
 
 std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& options,
@@ -86,7 +119,12 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
     char pending = 0;  // 't', 'f', 'w' or 'r' while their value is expected
     bool pendingSetupOnly = false;
     std::string unknownKey;  // the first argument with an unknown option letter
+    options.logFile = FindLogFile(args);
     for (const std::string& arg : args) {
+        if (pending == 'l') {
+            pending = 0;  // the file was taken above
+            continue;
+        }
         if (pending == 't') {
             pending = 0;
             // "%f" in the C locale's numeric format: 25.6 becomes the float just above 25.6.
@@ -133,6 +171,10 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
         if (arg == "--version") {
             options.version = true;
             return std::nullopt;
+        }
+        if (arg == "--log") {
+            pending = 'l';
+            continue;
         }
         if (arg.size() < 2 || arg[0] != '-' || static_cast<unsigned char>(arg[1]) == 0xFF) {
             PrintUnknownParameter(arg, console);
@@ -188,11 +230,27 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
                 break;
         }
     }
+    // Unlike -t and -w, whose missing value leaves the run as it would be without them, a log
+    // asked for and not written would be missed only later.
+    if (pending == 'l') {
+        console.Error(msg::kLogFileMissing);
+        return kFailure;
+    }
     // A key that means nothing here may be a typo of one that would have changed the run.
     if (!unknownKey.empty() && options.action) {
         console.Error(msg::kRunRefusedHead);
         console.ErrorNative(unknownKey);
         console.Error(msg::kRunRefusedTail);
+        return kFailure;
+    }
+    // A line appended to the file the run programs or writes would spoil it for the next run
+    // or for the configurator; nor is the refusal logged there.
+    if (options.logFile && ((options.program && SameFile(*options.logFile, options.fileName)) ||
+                            (options.read && SameFile(*options.logFile, options.readFileName)))) {
+        console.Error(msg::kLogIsRunFileHead);
+        console.ErrorNative(*options.logFile);
+        console.Error(msg::kQuoteEnd);
+        options.logFile.reset();
         return kFailure;
     }
     // Reading writes nothing to the flash; a run that also erases, programs or compares would

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "core/sha256.h"
+
 namespace brivel {
 
 namespace {
@@ -83,6 +85,7 @@ int SRecordReader::Rewind() {
     }
     std::clearerr(m_file);
     std::fseek(m_file, 0, SEEK_SET);
+    m_digest = nullptr;
     m_inputCount = 0;
     m_inputPosition = 0;
     m_lineNumber = 0;
@@ -99,6 +102,21 @@ void SRecordReader::Close() {
     m_inputPosition = 0;
     m_lineNumber = 0;
     m_problem = {};
+    m_digest = nullptr;
+}
+
+bool SRecordReader::DigestRest() {
+    if (m_file == nullptr || m_digest == nullptr) {
+        return false;
+    }
+    uint8_t chunk[4096];
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, m_file);
+        m_digest->Update(chunk, n);
+        if (n < sizeof chunk) {
+            return std::ferror(m_file) == 0;
+        }
+    }
 }
 
 int SRecordReader::Refuse(LineProblem::Kind kind) {
@@ -128,6 +146,9 @@ int SRecordReader::CollectLine() {
             errno = 0;
             m_inputCount = std::fread(m_input, 1, kInputCapacity, m_file);
             m_inputPosition = 0;
+            if (m_digest != nullptr) {
+                m_digest->Update(m_input, m_inputCount);
+            }
             if (m_inputCount == 0) {
                 // A read error must not pass for a clean end of the file.
                 if (std::ferror(m_file) != 0) {

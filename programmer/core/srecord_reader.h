@@ -8,6 +8,8 @@
 
 namespace brivel {
 
+class Sha256;
+
 // What is wrong with the last line the reader refused (kReaderLineTooLong, kReaderMalformed).
 struct LineProblem {
     enum Kind {
@@ -51,6 +53,13 @@ public:
     int NextRecord(SRecordLine& line) override;  // a ReaderResult
     void Close();
 
+    // Every byte read from the file from now on is fed into digest too, until Rewind() or
+    // Close().
+    void DigestInto(Sha256* digest) { m_digest = digest; }
+    // Reads the rest of the file into the digest, past a refused line; false when the file
+    // cannot be read to its end.
+    bool DigestRest();
+
     // The line of the last record handed out or refused, from 1.
     uint32_t LineNumber() const { return m_lineNumber; }
     const LineProblem& Problem() const { return m_problem; }
@@ -74,6 +83,7 @@ private:
     uint32_t m_lineNumber = 0;
     LineProblem m_problem;
     int m_openError = 0;
+    Sha256* m_digest = nullptr;
 };
 
 }  // namespace brivel

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -439,6 +440,81 @@ TEST_F(SiteSetup, AnAreaTooLargeToFrameReportsTheChecksOfItsBuildFirst) {
     EXPECT_EQ(m_dialogs.Messages().back(), "Не удается открыть файл с таблицей расписания.");
     EXPECT_TRUE(m_dialogs.Questions().empty());
     EXPECT_TRUE(m_folder.Names().empty());
+}
+
+struct NamedFailure {
+    const char* what;
+    std::function<void(TreeFixture&, const TempFolder&)> change;
+    const char* message;
+    const char* key;  // the setting the window leads to
+};
+
+// Each check of the areas over one setting of the example site names that setting: a password
+// box by its own key, a sum of counts by the channel's first count, a schedule too large or
+// unreadable by TIME_TABLE.
+TEST_F(SiteSetup, EveryFailureOverASettingNamesIt) {
+    const NamedFailure cases[] = {
+        {"ext GID", [](auto& t, auto&) { t.Set("EXT_GID", "0x10000"); },
+         "Неправильное поле \"GID\"", "EXT_GID"},
+        {"loc GID", [](auto& t, auto&) { t.Set("LOC_GID", "0x10000"); },
+         "Неправильное поле \"GID\"", "LOC_GID"},
+        {"channel type", [](auto& t, auto&) { t.Select("EXT_MAIN_CHAN_TYPE", -1); },
+         "Неправильное поле \"Тип канала\".", "EXT_MAIN_CHAN_TYPE"},
+        {"APN", [](auto& t, auto&) { t.Set("LOC_RSV_CHAN_APN", ""); }, "Неправильное поле \"APN\"",
+         "LOC_RSV_CHAN_APN"},
+        {"SRV", [](auto& t, auto&) { t.Set("EXT_MAIN_CHAN_SRV", ""); }, "Неправильное поле \"SRV\"",
+         "EXT_MAIN_CHAN_SRV"},
+        {"group", [](auto& t, auto&) { t.Select("CH1_GROUP", -1); },
+         "Неправильное поле \"Группа устройств\".", "CH1_GROUP"},
+        {"count", [](auto& t, auto&) { t.Set("CH1_MS744_NUM", "x"); },
+         "Задано не допустимое кол-во устройств для канала 1.", "CH1_MS744_NUM"},
+        {"count beyond the nodes", [](auto& t, auto&) { t.Set("CH1_MS744_NUM", "33"); },
+         "Задано не допустимое кол-во устройств для канала 1.", "CH1_MS744_NUM"},
+        {"sum", [](auto& t, auto&) { t.Set("CH0_SEB_NUM", "126"); },
+         "Кол-во устройств для канала 0 превышает 128.", "CH0_M230_NUM"},
+        {"UART", [](auto& t, auto&) { t.Select("CH0_UART_PARITY_BIT", -1); },
+         "Неправильное поле\"Настройки UART -> Использование бита чётности\"",
+         "CH0_UART_PARITY_BIT"},
+        {"schedule", [](auto& t, auto& f) { t.Set("TIME_TABLE", (f / "none.bin").string()); },
+         "Не удается открыть файл с таблицей расписания.", "TIME_TABLE"},
+        {"schedule too large",
+         [](auto& t, auto& f) {
+             WriteBytes(f / "big.bin", std::string(2048, 'x'));
+             t.Set("TIME_TABLE", (f / "big.bin").string());
+         },
+         "Область настроек коммуникатора слишком велика. Уменьшите таблицу расписания.",
+         "TIME_TABLE"},
+        {"empty password box", [](auto& t, auto&) { t.SetPassword("CH0_M230_2_PASS", 1, ""); },
+         "Не задан пароль для CH0_M230_2_PASS", "CH0_M230_2_PASS"},
+        {"password value", [](auto& t, auto&) { t.SetPassword("CH0_M230_2_PASS", 2, "1,2"); },
+         "Неверное значение пароля 1,2 для типа счетчика M230", "CH0_M230_2_PASS3"},
+        {"address", [](auto& t, auto&) { t.Set("CH0_M230_3_NA", ""); },
+         "Неправильный сетевой адрес для узла CH0_M230_3.", "CH0_M230_3_NA"},
+        {"address twice", [](auto& t, auto&) { t.Set("CH0_SEB_1_NA", "3"); },
+         "Повторяющийся адрес для канала 0", "CH0_SEB_1_NA"},
+        {"time server channel", [](auto& t, auto&) { t.Select("TS_CHAN", -1); },
+         "Не задан канал подключения сервера времени.", "TS_CHAN"},
+        {"time server type", [](auto& t, auto&) { t.Select("TS_TYPE", 3); },
+         "Не задана конфигурация канала, соответствующая типу сервера времени.", "TS_TYPE"},
+        {"time server address", [](auto& t, auto&) { t.Set("TS_ADDR", ""); },
+         "Неправильный адрес сервера времени.", "TS_ADDR"},
+        {"time server password", [](auto& t, auto&) { t.Set("TS_PASS", "1,2"); },
+         "Неправильный пароль сервера времени.", "TS_PASS"},
+    };
+    for (const NamedFailure& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeFixture tree;
+        LoadIniFile("examples/site.ini", tree.Keys());
+        c.change(tree, m_folder);
+        std::vector<SetupAreaSlot> areas = StandardSetupAreas();
+        try {
+            CompileSetup(tree.Keys(), areas);
+            ADD_FAILURE() << "compiled";
+        } catch (const SetupFailure& failure) {
+            EXPECT_EQ(FromCp1251(failure.Message()), c.message);
+            EXPECT_EQ(failure.Key(), c.key);
+        }
+    }
 }
 
 }  // namespace

@@ -81,7 +81,28 @@ TEST_F(LoadSetupCommand, RefusesADamagedFileInAMessageWithoutAskingForTheSchedul
               Strings{"Файл настроек " + (m_folder.Path() / "damaged.s19").string() +
                       " не загружен, настройки не изменены. Проблемы (1):\n"
                       "  0x0003F800: в файле нет области"});
+    EXPECT_EQ(m_dialogs.FailureKeys(), Strings{""});
     EXPECT_EQ(m_tree.Text("LOC_GID"), "");
+}
+
+// The window leads to the first problem shown that names a setting: here, after one that
+// names none (a cleared flag bit, earlier in the area), the speed of channel 0.
+TEST_F(LoadSetupCommand, ARefusalNamesTheSettingOfItsFirstProblemThatHasOne) {
+    testing::Tree original;
+    testing::SetLocal(original);
+    testing::SetExternal(original, m_folder.Write("original.bin", "\x01"));
+    std::vector<uint8_t> external = testing::BuildExternal(original);
+    external = testing::Patched(external, AreaKind::kExternal, ItemKind::kSystemFlags, 2, 0xFB);
+    external = testing::Patched(external, AreaKind::kExternal, ItemKind::kUartConfig, 7, 0x01);
+    m_dialogs.Answer(m_folder.Write(
+        "values.s19", testing::SetupFileText({{0x3E800, testing::BuildMeter(original)},
+                                              {0x3F000, external},
+                                              {0x3F800, testing::BuildLocal(original)}})));
+    RunLoadSetupCommand(m_tree.Keys(), m_dialogs);
+    ASSERT_EQ(m_dialogs.Messages().size(), 1u);
+    EXPECT_NE(m_dialogs.Messages()[0].find("Проблемы (2)"), std::string::npos)
+        << m_dialogs.Messages()[0];
+    EXPECT_EQ(m_dialogs.FailureKeys(), Strings{"CH0_UART_SPEED"});
 }
 
 TEST_F(LoadSetupCommand, ShowsAtMostTwentyProblemsAndCountsTheRest) {

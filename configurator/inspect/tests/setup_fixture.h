@@ -18,6 +18,7 @@
 #include "image/local_area.h"
 #include "image/meter_area.h"
 #include "inspect/area_format.h"
+#include "inspect/area_report.h"
 #include "settings/testing/temp_folder.h"
 #include "settings/testing/tree_fixture.h"
 
@@ -119,5 +120,29 @@ public:
 private:
     quillon::testing::TempFolder m_folder;
 };
+
+// A sound area with one record's byte changed and its checksums made right again, so that only
+// the import can object.
+inline std::vector<uint8_t> Patched(std::vector<uint8_t> area, AreaKind kind, ItemKind item,
+                                    size_t offset, uint8_t value) {
+    const AreaReport report = WalkArea(area, kind);
+    for (const AreaItem& found : report.items) {
+        if (found.kind != item) {
+            continue;
+        }
+        area[found.start + offset] = value;
+        const uint16_t record =
+            Crc16(std::span<const uint8_t>(area).subspan(found.start, found.size - 2));
+        area[found.start + found.size - 2] = static_cast<uint8_t>(record);
+        area[found.start + found.size - 1] = static_cast<uint8_t>(record >> 8);
+        const uint16_t whole = Crc16(std::span<const uint8_t>(area).first(area.size() - 2));
+        area[area.size() - 2] = static_cast<uint8_t>(whole);
+        area[area.size() - 1] = static_cast<uint8_t>(whole >> 8);
+        EXPECT_EQ(CheckArea(area, kind).size(), 0u);
+        return area;
+    }
+    ADD_FAILURE() << "no such record";
+    return area;
+}
 
 }  // namespace quillon::inspect::testing

@@ -20,6 +20,7 @@
 namespace quillon::inspect {
 namespace {
 
+using testing::Patched;
 using testing::ScratchFolder;
 using testing::Tree;
 
@@ -393,30 +394,6 @@ TEST_F(SetupImportTest, RefusesADamagedFileWithTheInspectorsProblemsAndSetsNothi
     EXPECT_TRUE(import.schedule.empty());
 }
 
-// A sound area with one record's byte changed and its checksums made right again, so that only
-// the import can object.
-std::vector<uint8_t> Patched(std::vector<uint8_t> area, AreaKind kind, ItemKind item, size_t offset,
-                             uint8_t value) {
-    const AreaReport report = WalkArea(area, kind);
-    for (const AreaItem& found : report.items) {
-        if (found.kind != item) {
-            continue;
-        }
-        area[found.start + offset] = value;
-        const uint16_t record =
-            Crc16(std::span<const uint8_t>(area).subspan(found.start, found.size - 2));
-        area[found.start + found.size - 2] = static_cast<uint8_t>(record);
-        area[found.start + found.size - 1] = static_cast<uint8_t>(record >> 8);
-        const uint16_t whole = Crc16(std::span<const uint8_t>(area).first(area.size() - 2));
-        area[area.size() - 2] = static_cast<uint8_t>(whole);
-        area[area.size() - 1] = static_cast<uint8_t>(whole >> 8);
-        EXPECT_EQ(CheckArea(area, kind).size(), 0u);
-        return area;
-    }
-    ADD_FAILURE() << "no such record";
-    return area;
-}
-
 TEST_F(SetupImportTest, RefusesValuesNoSettingCanHoldAndSetsNothing) {
     Tree tree;
     SetBase(tree);
@@ -434,42 +411,54 @@ TEST_F(SetupImportTest, RefusesValuesNoSettingCanHoldAndSetsNothing) {
         size_t offset;
         uint8_t value;
         const char* problem;
+        const char* key;  // the setting the window leads to, "" for none
     };
     const std::vector<Case> cases = {
         {AreaKind::kExternal, ItemKind::kUartConfig, 7, 0x01,
-         "Настройки UART: у канала 0 значение 1, которого нет в списке «Скорость»"},
+         "Настройки UART: у канала 0 значение 1, которого нет в списке «Скорость»",
+         "CH0_UART_SPEED"},
         {AreaKind::kExternal, ItemKind::kUartConfig, 15, 9,
          "Настройки UART: у канала 1 значение 9, которого нет в списке «Количество бит для "
-         "кодирования символа»"},
+         "кодирования символа»",
+         "CH1_UART_BIT_PER_SYMBOL"},
         {AreaKind::kExternal, ItemKind::kUartConfig, 9, 4,
          "Настройки UART: у канала 0 значение 4, которого нет в списке «Длительность стопового "
-         "бита»"},
+         "бита»",
+         "CH0_UART_STOP_BIT_DURATION"},
         {AreaKind::kExternal, ItemKind::kUartConfig, 17, 6,
-         "Настройки UART: у канала 1 значение 6, которого нет в списке «Настройка чётности»"},
+         "Настройки UART: у канала 1 значение 6, которого нет в списке «Настройка чётности»",
+         "CH1_UART_PARITY_BIT"},
         {AreaKind::kExternal, ItemKind::kSystemFlags, 2, 0xFB,
-         "Системные настройки: сброшены биты 0x04, которых нет ни у одной настройки"},
+         "Системные настройки: сброшены биты 0x04, которых нет ни у одной настройки", ""},
         {AreaKind::kExternal, ItemKind::kPollConfig, 3, 0x00,
-         "Настройки журнала: байт 0x00 на месте 0xFF не задаётся ни одной настройкой"},
+         "Настройки журнала: байт 0x00 на месте 0xFF не задаётся ни одной настройкой", ""},
         {AreaKind::kExternal, ItemKind::kEventFilter, 4, 0x40,
          "Игнорируемые журнальные записи: биты маски 0x4000 не означают ни одной журнальной "
-         "записи"},
+         "записи",
+         ""},
         {AreaKind::kExternal, ItemKind::kEventFilter, 6, 0x43,
          "Игнорируемые журнальные записи: составной код 0x43 не означает ни одной журнальной "
-         "записи"},
+         "записи",
+         ""},
         {AreaKind::kExternal, ItemKind::kChannelSetup, 8, 0x03,
          "Конфигурации каналов обмена: у канала 0 группа устройств с кодом 3, которой нет в "
-         "списке «Группа устройств»"},
+         "списке «Группа устройств»",
+         "CH0_GROUP"},
         {AreaKind::kExternal, ItemKind::kChannelSetup, 18, 3,
          "Сетевые адреса группы 0x003C: в группе 2 счетчиков, а настройка каналов обмена "
-         "насчитывает в ней 3"},
+         "насчитывает в ней 3",
+         "CH1_M230_NUM"},
         {AreaKind::kMeter, ItemKind::kMs744Baud, 2, 5,
-         "Контроллеры MS744: Скорость: скорости с кодом 5 нет в списке «Скорость»"},
+         "Контроллеры MS744: Скорость: скорости с кодом 5 нет в списке «Скорость»",
+         "CH1_MS744_BAUD"},
         {AreaKind::kMeter, ItemKind::kMs744Baud, 3, 1,
-         "Контроллеры MS744: Скорость: байт 0x01 на месте 0x00 не задаётся ни одной настройкой"},
+         "Контроллеры MS744: Скорость: байт 0x01 на месте 0x00 не задаётся ни одной настройкой",
+         ""},
         {AreaKind::kMeter, ItemKind::kTimeServerParam, 3, 3,
-         "Сервер времени: Канал, Тип счетчика: типа счетчика 3 нет в списке «Тип счетчика»"},
+         "Сервер времени: Канал, Тип счетчика: типа счетчика 3 нет в списке «Тип счетчика»",
+         "TS_TYPE"},
         {AreaKind::kMeter, ItemKind::kAddressTable, 3, 2,
-         "Сетевые адреса группы 0x007E: сетевой адрес 2, а у M601 он всегда 1"},
+         "Сетевые адреса группы 0x007E: сетевой адрес 2, а у M601 он всегда 1", "CH0_M601_1_NA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -485,6 +474,7 @@ TEST_F(SetupImportTest, RefusesValuesNoSettingCanHoldAndSetsNothing) {
         const SetupImport import = ImportSetupText(text);
         ASSERT_EQ(import.problems.size(), 1u) << ProblemList(import.problems);
         EXPECT_EQ(import.problems[0].text, c.problem);
+        EXPECT_EQ(import.problems[0].key, c.key);
         EXPECT_TRUE(import.values.empty());
     }
 }

@@ -36,6 +36,10 @@ public:
         m_saveAnswers.pop_front();
         return answer;
     }
+    void ShowFailure(const SetupFailure& failure) override {
+        m_failureKeys.push_back(failure.Key());
+        ShowMessage(failure.Message(), failure.Detail());
+    }
     std::optional<std::filesystem::path> AskSavePath(const FileQuestion& question) override {
         return Ask(question, "save");
     }
@@ -47,6 +51,8 @@ public:
     const std::vector<std::string>& Messages() const { return m_messages; }
     const std::vector<std::string>& Details() const { return m_details; }
     const std::vector<std::string>& Notes() const { return m_notes; }
+    // The setting each failure shown was about, "" for none.
+    const std::vector<std::string>& FailureKeys() const { return m_failureKeys; }
     // "save", "open" or "changes" for every question, in order.
     const std::vector<std::string>& Questions() const { return m_questions; }
     const std::filesystem::path& LastInitialPath() const { return m_lastInitialPath; }
@@ -79,6 +85,7 @@ private:
     std::vector<std::string> m_messages;
     std::vector<std::string> m_details;
     std::vector<std::string> m_notes;
+    std::vector<std::string> m_failureKeys;
     FileKind m_lastKind = FileKind::kAny;
     std::string m_lastSuffix;
     std::string m_lastTitle;

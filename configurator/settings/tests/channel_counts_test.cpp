@@ -158,5 +158,28 @@ TEST(ReadChannelCounts, CountsAnInvalidCountAsZeroWithoutAMessage) {
     EXPECT_EQ(counts[1][kMeterM601], 1);
 }
 
+// The window leads to the setting a failure names: the group, or for a sum too large the
+// channel's first count.
+TEST(ReadChannelCounts, NamesTheSettingOfEachFailure) {
+    const auto key = [](const TreeFixture& tree) {
+        ChannelCounts counts;
+        try {
+            ReadChannelCounts(tree.Keys(), counts);
+        } catch (const SetupFailure& failure) {
+            return failure.Key();
+        }
+        return std::string("(none)");
+    };
+    TreeFixture tree;
+    EXPECT_EQ(key(tree), "CH0_GROUP");
+    tree.Select("CH0_GROUP", 0);
+    EXPECT_EQ(key(tree), "CH1_GROUP");
+    tree.Select("CH1_GROUP", 1).Set("CH1_SEB_NUM", "100").Set("CH1_SET_NUM", "29");
+    EXPECT_EQ(key(tree), "CH1_M230_NUM");
+    tree.Select("CH0_GROUP", 2).Set("CH0_M200_NUM", "128");
+    tree.Select("CH1_GROUP", 6).Set("CH1_CE303_NUM", "100");
+    EXPECT_EQ(key(tree), "(none)");
+}
+
 }  // namespace
 }  // namespace quillon

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QUrl>
 #include <QWheelEvent>
@@ -86,6 +87,206 @@ TEST_F(OnXServer, TheAddressControlsDotsLeaveNoMarksOnItsFrame) {
                 << "dot " << i << " device row " << y << " at scale " << ratio;
         }
     }
+}
+
+}  // namespace
+}  // namespace quillon::testing
+
+namespace quillon::testing {
+namespace {
+
+// Typed key by key, Cyrillic too (QTest::keyClicks sends Latin-1 only).
+void TypeKeys(QWidget& widget, const char* utf8) {
+    for (const QChar c : QString::fromUtf8(utf8)) {
+        const Qt::Key key = c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, &widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
+class FindingOnXServer : public OnXServer {
+protected:
+    QWidget* Focus() { return QApplication::focusWidget(); }
+
+    // Ctrl+F, the query, Enter.
+    void Find(const char* query) {
+        QTest::keyClick(Focus(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_EQ(Focus(), &Window().FilterBox());
+        TypeKeys(Window().FilterBox(), query);
+        QTest::keyClick(Focus(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+};
+
+struct FindCase {
+    const char* query;
+    const char* key;
+};
+
+TEST_F(FindingOnXServer, ASettingIsFoundByItsCaptionItsKeyOrWordsOfItsPath) {
+    const FindCase cases[] = {
+        {"стопового", "CH0_UART_STOP_BIT_DURATION"}, {"CH1_M230_57_PASS", "CH1_M230_57_PASS"},
+        {"канал 1 ту 57 пар", "CH1_M230_57_PASS"},   {"ch0 ce303 12", "CH0_CE303_12_NA"},
+        {"основной канал ip", "LOC_MAIN_CHAN_IP"},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.query);
+        Find(c.query);
+        EXPECT_EQ(Focus(), &Tree());
+        EXPECT_EQ(Tree().currentIndex(), Item(c.key));
+        EXPECT_TRUE(WidgetOf(Entry(c.key)).isVisible());
+        EXPECT_TRUE(PlacedBesideRow(Item(c.key)));
+    }
+}
+
+TEST_F(FindingOnXServer, EscapeClearsTheFilterAndKeepsTheFoundRowSelectedAndInView) {
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)"}));
+    Find("ту 100 пароли");
+    const QModelIndex first = Item("CH0_M230_100_PASS");
+    ASSERT_EQ(Tree().currentIndex(), first);
+    QTest::keyClick(&Tree(), Qt::Key_Down);  // the next match's ancestors come between
+    const QModelIndex chosen = Tree().currentIndex();
+    ASSERT_NE(chosen, first);
+
+    QTest::keyClick(&Tree(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(Window().FilterBox().text().isEmpty());
+    EXPECT_EQ(Focus(), &Tree());
+    EXPECT_EQ(Tree().currentIndex(), chosen);
+    EXPECT_GE(VisibleRowTop(chosen), 0);
+    EXPECT_FALSE(Tree().isRowHidden(0, {}));
+    EXPECT_TRUE(Tree().isExpanded(Heading({"Конфигурация каналов связи(loc)"})));
+    EXPECT_FALSE(Tree().isExpanded(Heading({"Настройки журнала"})));
+    EXPECT_TRUE(EveryControlBesideItsRow());
+
+    // In the box, Escape empties it; once more, it goes back to the tree.
+    QTest::keyClick(Focus(), Qt::Key_F, Qt::ControlModifier);
+    TypeKeys(Window().FilterBox(), "gid");
+    QTest::keyClick(Focus(), Qt::Key_Escape);
+    EXPECT_TRUE(Window().FilterBox().text().isEmpty());
+    EXPECT_EQ(Focus(), &Window().FilterBox());
+    QTest::keyClick(Focus(), Qt::Key_Escape);
+    EXPECT_EQ(Focus(), &Tree());
+    EXPECT_TRUE(Window().isVisible());
+}
+
+TEST_F(FindingOnXServer, TabFromTheSelectedRowGoesToItsControlAndShiftTabComesBack) {
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)"}));
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)", "Основной канал"}));
+    Tree().setFocus();
+    Tree().setCurrentIndex(Item("LOC_MAIN_CHAN_IP"));
+    QTest::keyClick(&Tree(), Qt::Key_Tab);
+    auto& ip = static_cast<AddressEdit&>(WidgetOf(Entry("LOC_MAIN_CHAN_IP")));
+    EXPECT_EQ(Focus(), &ip.Field(0));
+    QTest::keyClick(Focus(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focus(), &Tree());
+    EXPECT_EQ(Tree().currentIndex(), Item("LOC_MAIN_CHAN_IP"));
+
+    // From a heading, to the first control below it.
+    Tree().setCurrentIndex(Heading({"Конфигурация каналов связи(loc)", "Основной канал"}));
+    QTest::keyClick(&Tree(), Qt::Key_Tab);
+    EXPECT_EQ(Focus(), &WidgetOf(Entry("LOC_MAIN_CHAN_TYPE")));
+    EXPECT_EQ(Tree().currentIndex(), Item("LOC_MAIN_CHAN_TYPE"));
+}
+
+}  // namespace
+}  // namespace quillon::testing
+
+namespace quillon::testing {
+namespace {
+
+// The ctest runs this one at scale factor 2 on a screen 800 pixels high and at 1.5: the window
+// fits the screen and can be made smaller, and every control of the open rows, with its frame,
+// is drawn whole.
+TEST_F(OnXServer, AtEveryScaleTheWindowFitsTheScreenAndNothingIsClipped) {
+    const QRect screen = Window().screen()->availableGeometry();
+    EXPECT_LE(Window().width(), screen.width());
+    EXPECT_LE(Window().height(), screen.height());
+    EXPECT_LT(Window().minimumSize().width(), Window().width());
+    EXPECT_LT(Window().minimumSize().height(), Window().height());
+
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)"}));
+    Tree().expand(Heading({"Конфигурация каналов связи(loc)", "Основной канал"}));
+    QApplication::processEvents();
+    const QRect client = Window().ClientArea().rect();
+    int shown = 0;
+    for (const QWidget* child : Window().ClientArea().findChildren<QWidget*>()) {
+        if (child->parentWidget() == &Window().ClientArea() && child->isVisible()) {
+            EXPECT_TRUE(client.contains(child->geometry())) << child->metaObject()->className();
+            ++shown;
+        }
+    }
+    EXPECT_GT(shown, 10);
+
+    // The frame's bottom line under the middle of each field, in device pixels: not painted
+    // over by the field.
+    auto& edit = static_cast<AddressEdit&>(WidgetOf(Entry("LOC_MAIN_CHAN_IP")));
+    const QImage image = edit.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QRgb base = edit.palette().color(QPalette::Base).rgb();
+    for (int i = 0; i < 4; ++i) {
+        const int x = static_cast<int>(edit.Field(i).geometry().center().x() * ratio);
+        bool frame = false;
+        for (int y = image.height() - 1; y >= image.height() - static_cast<int>(ratio + 1); --y) {
+            frame = frame || image.pixel(x, y) != base;
+        }
+        EXPECT_TRUE(frame) << "field " << i << " at scale " << ratio;
+    }
+}
+
+}  // namespace
+}  // namespace quillon::testing
+
+namespace quillon::testing {
+namespace {
+
+// Save Setup of the example site with one setting spoiled at a time: after the message, the
+// focus is in the control of the setting it names, with its row selected and in view.
+TEST_F(OnXServer, AFailedSaveSetupLandsInTheControlOfItsSetting) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(QB_SOURCE_DIR);
+    Dialogs().Answer(std::filesystem::path("examples/site.ini"));
+    Window().CommandAction(kLoadIniCommand).trigger();
+    ASSERT_TRUE(Dialogs().Messages().empty());
+
+    const auto saveSetup = [this] {
+        Window().CommandAction(kSaveSetupCommand).trigger();
+        QApplication::processEvents();
+    };
+    const auto landedIn = [this](const char* key, size_t control) {
+        const QModelIndex row = Item(key);
+        QWidget& widget = WidgetOf(Entry(key), control);
+        QWidget* focus = QApplication::focusWidget();
+        return Tree().currentIndex() == row && VisibleRowTop(row) >= 0 && widget.isVisible() &&
+               (focus == &widget || widget.isAncestorOf(focus));
+    };
+
+    Entry("CH0_M230_NUM").SetText("4");
+    saveSetup();
+    EXPECT_EQ(Dialogs().Messages().back(), "Не задан пароль для CH0_M230_4_PASS");
+    EXPECT_TRUE(landedIn("CH0_M230_4_PASS", 0));
+
+    Entry("CH0_M230_4_PASS").SetPassword(0, "4,4,4,4,4,4");
+    Entry("CH0_M230_4_PASS").SetPassword(1, "4,4,4,4,4,4");
+    saveSetup();
+    EXPECT_TRUE(landedIn("CH0_M230_4_PASS", 2));
+
+    Entry("CH0_M230_4_PASS").SetPassword(2, "4,4,4,4,4");
+    saveSetup();
+    EXPECT_EQ(Dialogs().Messages().back(),
+              "Неверное значение пароля 4,4,4,4,4 для типа счетчика M230");
+    EXPECT_TRUE(landedIn("CH0_M230_4_PASS", 2));
+
+    Entry("CH0_M230_4_PASS").SetPassword(2, "4,4,4,4,4,4");
+    saveSetup();
+    EXPECT_EQ(Dialogs().Messages().back(), "Неправильный сетевой адрес для узла CH0_M230_4.");
+    EXPECT_TRUE(landedIn("CH0_M230_4_NA", 0));
+
+    Entry("CH0_M230_4_NA").SetText("4");
+    Entry("LOC_RSV_CHAN_APN").SetText("");
+    saveSetup();
+    EXPECT_EQ(Dialogs().Messages().back(), "Неправильное поле \"APN\"");
+    EXPECT_TRUE(landedIn("LOC_RSV_CHAN_APN", 0));
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -35,5 +35,21 @@ TEST(Console, WritesTheTerminalsOwnCodePage) {
     EXPECT_EQ(ascii.Text(), "Ошибка!");
 }
 
+// The run log holds the error stream in UTF-8 whatever the terminal shows: the program's own
+// texts and the native ones (a file name, the system's reason) in the terminal's set.
+TEST(Console, KeepsTheErrorStreamInUtf8Too) {
+    StringConsole console("CP866");
+    console.Print(W1251("Прогресс"));
+    console.Error(W1251("Ошибка: "));
+    console.ErrorNative("\x8E\xE8\xA8\xA1\xAA\xA0.s19\n");
+    std::string utf8;
+    EXPECT_EQ(console.TakeErrors(&utf8),
+              "\x8E\xE8\xA8\xA1\xAA\xA0: \x8E\xE8\xA8\xA1\xAA\xA0.s19\n");
+    EXPECT_EQ(utf8, "Ошибка: Ошибка.s19\n");
+    // Taken once: both start over.
+    EXPECT_EQ(console.TakeErrors(&utf8), "");
+    EXPECT_EQ(utf8, "");
+}
+
 }  // namespace
 }  // namespace brivel

@@ -56,6 +56,7 @@ usage+=$'\t-Pdev_name\tИспользовать программатор dev_nam
 usage+=$'\t-f объем\tОбъем флэш-памяти микроконтроллера, КБ (по умолчанию 256)\r\n'
 usage+=$'\t-r имя_файла\tПрочитать всю флэш-память в S-record файл\r\n'
 usage+=$'\t-rs имя_файла\tПрочитать области настроек 0x3E800-0x3FFFF в S-record файл\r\n'
+usage+=$'\t--log имя_файла\tДописать строку о запуске в журнал (JSON)\r\n'
 usage+=$'\t-h, --help\tВывести эту справку\r\n'
 usage+=$'\t--version\tВывести версию программы\r\n\r\n'
 
@@ -132,6 +133,24 @@ done
 printf '%s' $'Ключи -r и -rs нельзя сочетать с ключами -w, -v, -vo и -b.\r\n' >expected_err.txt
 expect_run 255 empty.txt expected_err.txt -Psim-ftdi:flash-ftdi.bin -r out.s19 -v
 [ ! -e out.s19 ] || fail "a refused -r wrote its file"
+
+# The run log: one JSON line per run, read by Python's json module; the file's digest is the one
+# sha256sum gives.
+expect_run 0 "" "" -Psim-usb:flash-log.bin -w setup.s19 -v --log runs.jsonl
+expect_run 255 "" "" -Psim-usb:flash-log.bin -vo -w second.s19 --log runs.jsonl
+python3 - runs.jsonl "$(sha256sum setup.s19 | cut -d' ' -f1)" "$(sha256sum second.s19 | cut -d' ' -f1)" <<'PY' ||
+import json, sys
+lines = open(sys.argv[1], encoding='utf-8').read().split('\n')
+assert lines[-1] == '' and len(lines) == 3, lines
+first, second = (json.loads(line) for line in lines[:2])
+assert first['adapter'] == 'sim-usb:flash-log.bin' and first['file'] == 'setup.s19', first
+assert first['sha256'] == sys.argv[2] and first['bytes'] == 2707, first
+assert first['passes'] == ['erase', 'program', 'verify'], first
+assert first['result'] == 'ok' and first['status'] == 0, first
+assert second['sha256'] == sys.argv[3] and second['status'] == 255, second
+assert second['result'].startswith('Ошибка сравнения по адресу 0x0003E900'), second
+PY
+    fail "the run log is not what the runs did"
 
 [ "$failures" = 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "end to end: all passed"

@@ -5,12 +5,16 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/console.h"
 #include "core/cp1251.h"
+#include "core/sha256.h"
 #include "core/testing/srec_text.h"
 #include "core/testing/temp_folder.h"
 #include "core/testing/virtual_clock.h"
@@ -43,6 +47,7 @@ const std::string kUsage =
     "\t-f объем\tОбъем флэш-памяти микроконтроллера, КБ (по умолчанию 256)\r\n"
     "\t-r имя_файла\tПрочитать всю флэш-память в S-record файл\r\n"
     "\t-rs имя_файла\tПрочитать области настроек 0x3E800-0x3FFFF в S-record файл\r\n"
+    "\t--log имя_файла\tДописать строку о запуске в журнал (JSON)\r\n"
     "\t-h, --help\tВывести эту справку\r\n"
     "\t--version\tВывести версию программы\r\n"
     "\r\n";
@@ -763,6 +768,202 @@ TEST_F(MainFlow, AReadThatFailsKeepsTheOldFileAndLeavesNothingBehind) {
                             "\": No such file or directory\n");
     EXPECT_TRUE(target().log.empty());
     EXPECT_EQ(m_script.calls, Calls(kFtdiOpened, {"Close"}));
+}
+
+std::string Sha256Of(const std::string& bytes) {
+    Sha256 digest;
+    digest.Update(bytes);
+    return digest.FinishHex();
+}
+
+// The lines of the log, each without its time, which must be the run's start in UTC.
+Lines LogLinesAfterTime(const std::string& path) {
+    const std::regex time(R"(^\{"time":"(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)\.\d{3}Z",)");
+    Lines lines;
+    std::string text = Text(path);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a line without its line end: " << text.substr(at);
+            break;
+        }
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        std::smatch match;
+        if (!std::regex_search(line, match, time)) {
+            ADD_FAILURE() << "no time at the start: " << line;
+            continue;
+        }
+        std::tm utc{};
+        utc.tm_year = std::stoi(match[1]) - 1900;
+        utc.tm_mon = std::stoi(match[2]) - 1;
+        utc.tm_mday = std::stoi(match[3]);
+        utc.tm_hour = std::stoi(match[4]);
+        utc.tm_min = std::stoi(match[5]);
+        utc.tm_sec = std::stoi(match[6]);
+        const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        EXPECT_LT(std::abs(static_cast<long>(now - ::timegm(&utc))), 60L) << line;
+        lines.push_back(line.substr(match.length()));
+    }
+    return lines;
+}
+
+// One line for every run, also a refused or failed one: what it used, what it did and how it
+// ended. The usage, the version and the list of adapters run nothing and write none.
+TEST_F(MainFlow, EveryRunAppendsOneLineToTheLog) {
+    const std::string good = S3Records(0x800, Counting(64));
+    const std::string file = WriteFile(good);
+    const std::string other = WriteFile(S3Records(0x800, Counting(64, 0x80)));
+    // The bytes after the refused line are the file's too.
+    const std::string bad = S3Records(0x800, Counting(4)) + "S30900000200000102030E\r\n" +
+                            S3Records(0x900, Counting(4));
+    const std::string malformed = WriteFile(bad);
+    const std::string out = m_folder.File("setup.s19");
+    const std::string kFtdiAdapter = "\"adapter\":\"FTDI_04036010_FT1234\",";
+    struct Case {
+        const char* name;
+        Lines args;
+        void (*prepare)(BackendScript&);
+        int status;
+        std::string line;  // after the time; "" for none
+    };
+    const auto json = [](const std::string& path) { return "\"" + path + "\""; };
+    const Case cases[] = {
+        {"completed",
+         {"-w", file, "-v"},
+         nullptr,
+         0,
+         kFtdiAdapter + "\"file\":" + json(file) + ",\"sha256\":\"" + Sha256Of(good) +
+             "\",\"bytes\":64,\"passes\":[\"erase\",\"program\",\"verify\"],\"result\":\"ok\","
+             "\"status\":0,\"duration_ms\":0}"},
+        {"compare failed",
+         {"-vo", "-w", other},
+         nullptr,
+         -1,
+         kFtdiAdapter + "\"file\":" + json(other) + ",\"sha256\":\"" + Sha256Of(Text(other)) +
+             "\",\"bytes\":64,\"passes\":[\"verify\"],\"result\":\"Ошибка сравнения по адресу "
+             "0x00000800 прочитано 0xFF вместо 0x80.\",\"status\":255,\"duration_ms\":0}"},
+        {"interrupted",
+         {"-w", other, "-v"},
+         [](BackendScript&) {
+             target().afterStep = [](const std::string& step) {
+                 if (step.starts_with("Program")) {
+                     ::raise(SIGTERM);
+                 }
+             };
+         },
+         -1,
+         kFtdiAdapter + "\"file\":" + json(other) + ",\"sha256\":\"" + Sha256Of(Text(other)) +
+             "\",\"bytes\":64,\"passes\":[\"erase\",\"program\",\"verify\"],\"result\":\"Работа "
+             "прервана "
+             "сигналом SIGTERM.\\nЗапрограммировано "
+             "64 байт из 64.\\nФайл запрограммирован полностью, проверка не завершена.\","
+             "\"status\":255,\"duration_ms\":0}"},
+        {"malformed file",
+         {"-w", malformed},
+         nullptr,
+         -1,
+         kFtdiAdapter + "\"file\":" + json(malformed) + ",\"sha256\":\"" + Sha256Of(bad) +
+             "\",\"bytes\":0,\"passes\":[],\"result\":\"Неверный формат файла \\\"" + malformed +
+             "\\\".\\nСтрока 2: неверная контрольная сумма 0x0E, должна быть 0xEE.\","
+             "\"status\":255,\"duration_ms\":0}"},
+        {"read",
+         {"-rs", out},
+         nullptr,
+         0,
+         kFtdiAdapter + "\"file\":" + json(out) +
+             ",\"sha256\":\"{out}\",\"bytes\":6144,"
+             "\"passes\":[\"read\"],\"result\":\"ok\",\"status\":0,\"duration_ms\":0}"},
+        {"clock only",
+         {"-t", "12"},
+         nullptr,
+         0,
+         kFtdiAdapter + "\"file\":null,\"sha256\":null,\"bytes\":0,\"passes\":[],\"result\":"
+                        "\"ok\",\"status\":0,\"duration_ms\":0}"},
+        {"no adapter",
+         {"-w", file},
+         [](BackendScript& script) { script.ftdi.clear(); },
+         -1,
+         "\"adapter\":null,\"file\":" + json(file) +
+             ",\"sha256\":null,\"bytes\":0,\"passes\":[],\"result\":\"Не обнаружен "
+             "программатор!\\nОстальные ключи запуска программы проигнорированы!\","
+             "\"status\":255,\"duration_ms\":0}"},
+        // The log is named after the argument the refusal stops at.
+        {"refused command line",
+         {"-vO", "-w", file},
+         nullptr,
+         -1,
+         "\"adapter\":null,\"file\":null,\"sha256\":null,\"bytes\":0,\"passes\":[],\"result\":"
+         "\"Неизвестный параметр \\\"-vO\\\".\\nКлюч проверки пишется как -v или -vo.\","
+         "\"status\":255,\"duration_ms\":0}"},
+        {"usage", {}, nullptr, 0, ""},
+        {"help", {"-w", file, "-h"}, nullptr, 0, ""},
+        {"version", {"--version"}, nullptr, 0, ""},
+        {"list", {"-P"}, nullptr, -1, ""},
+    };
+    for (const Case& c : cases) {
+        target().Reset();
+        m_script.ftdi = {kFtdi};
+        if (c.prepare != nullptr) {
+            c.prepare(m_script);
+        }
+        const std::string log = m_folder.File(std::string(c.name) + ".jsonl");
+        Lines args = c.args;
+        args.insert(args.end(), {"--log", log});
+        EXPECT_EQ(Run(args), c.status) << c.name << "\n" << Output();
+        if (c.line.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(log)) << c.name;
+            continue;
+        }
+        std::string line = c.line;
+        if (const std::size_t at = line.find("{out}"); at != std::string::npos) {
+            line.replace(at, 5, Sha256Of(Text(out)));
+        }
+        EXPECT_EQ(LogLinesAfterTime(log), Lines{line}) << c.name;
+    }
+}
+
+// After the run, never in its place: a log that cannot be written is reported with its path and
+// the system's reason, and turns a completed run into a failure, so that no script takes an
+// unrecorded run for a recorded one.
+TEST_F(MainFlow, ALogThatCannotBeWrittenFailsTheRunAfterIt) {
+    const std::string file = WriteFile(S3Records(0x800, Counting(64)));
+    const std::string kDone = " ok...\r\n[@ 0 ms.]\r\n";
+    EXPECT_EQ(Run({"-w", file, "-v", "--log", m_folder.Path()}), -1);
+    EXPECT_TRUE(Output().find(kDone + "Проверяем") != std::string::npos) << Output();
+    EXPECT_EQ(Errors(), "Не удается записать журнал \"" + m_folder.Path() + "\": Is a directory\n");
+    EXPECT_EQ(m_outcome.status, -1);
+    EXPECT_EQ(m_outcome.message, Errors());
+    EXPECT_EQ(Bytes(target().flash.begin() + 0x800, target().flash.begin() + 0x840), Counting(64));
+
+    const std::string nowhere = m_folder.File("no/such/runs.jsonl");
+    EXPECT_EQ(Run({"-b", "--log", nowhere}), -1);
+    EXPECT_TRUE(Errors().ends_with("Не удается записать журнал \"" + nowhere +
+                                   "\": No such file or directory\n"))
+        << Errors();
+
+    // Without its file --log is refused before anything is done: the log would be missed
+    // only later.
+    EXPECT_EQ(Run({"-w", file, "-v", "--log"}), -1);
+    EXPECT_EQ(Output(), "Имя файла журнала задается следующим аргументом после --log.\r\n");
+    EXPECT_TRUE(m_factoryNames.empty());
+    // Its value is the next argument, whatever that holds.
+    EXPECT_EQ(Run({"--log", "-v"}), 0);
+    EXPECT_EQ(Output(), kBanner + kUsage);
+
+    // Nor is it the file the run programs or writes, by any spelling: a line appended there
+    // would spoil it.
+    const std::string kSame = "Журнал --log не может быть S-record файлом запуска: \"";
+    const std::string before = Text(file);
+    EXPECT_EQ(Run({"-w", file, "-v", "--log", file}), -1);
+    EXPECT_EQ(Output(), kSame + file + "\".\r\n");
+    const std::string out = m_folder.File("setup.s19");
+    const std::string spelled = m_folder.Path() + "/./setup.s19";
+    EXPECT_EQ(Run({"--log", spelled, "-rs", out}), -1);
+    EXPECT_EQ(Output(), kSame + spelled + "\".\r\n");
+    EXPECT_TRUE(m_factoryNames.empty());
+    EXPECT_EQ(Text(file), before);
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace

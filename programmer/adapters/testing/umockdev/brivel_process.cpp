@@ -35,6 +35,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
+std::string BrivelBinary() {
+    return BRIVEL_BINARY;
+}
+
 BrivelRun RunBrivel(const BrivelLaunch& launch) {
     std::vector<std::string> arguments = {BRIVEL_BINARY};
     arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());

@@ -35,4 +35,7 @@ struct BrivelLaunch {
 // Runs the brivel program built with this tree and waits for it, at most launch.boundMs.
 BrivelRun RunBrivel(const BrivelLaunch& launch);
 
+// The path of the brivel program built with this tree.
+std::string BrivelBinary();
+
 }  // namespace brivel::testing
