@@ -80,18 +80,23 @@ protected:
 
 enum Pass { kErase, kProgram, kVerify };
 
+// The longest reads and the page batches of each adapter, as the program uses them.
+const TransferMeans kFtdiMeans{kFtdiLongestRead, &kFtdiPageBatch};
+const TransferMeans kUsbMeans{kUsbLongestRead, &kUsbPageBatch};
+
 // Runs one pass; the flash is prepared so that the pass does its full work (sectors hold
 // data for the erase pass, are erased for programming, hold the image for verifying).
-int RunPass(const AdapterOps& ops, RecordSource& records, Pass pass, Console& console) {
+int RunPass(const AdapterOps& ops, RecordSource& records, Pass pass, Console& console,
+            const TransferMeans& means = {}) {
     ProgressBar progress(console);
     progress.Start(20, 1);
     switch (pass) {
         case kErase:
             return EraseSectors(ops, records, console);
         case kProgram:
-            return TransferImage(ops, records, false, progress, console);
+            return TransferImage(ops, records, false, progress, console, nullptr, means);
         case kVerify:
-            return TransferImage(ops, records, true, progress, console);
+            return TransferImage(ops, records, true, progress, console, nullptr, means);
     }
     return -1;
 }
@@ -143,7 +148,7 @@ void BM_FtdiPass(benchmark::State& state, const std::vector<Area>* areas, Pass p
         const uint64_t frames0 = flash.FrameCount(), polls0 = counting.polls,
                        transfers0 = emulator.UsbTransfers(), wire0 = emulator.WireBytes();
         state.ResumeTiming();
-        if (RunPass(kFtdiOps, image, pass, console) != 0) {
+        if (RunPass(kFtdiOps, image, pass, console, kFtdiMeans) != 0) {
             state.SkipWithError("pass failed");
             break;
         }
@@ -183,7 +188,7 @@ void BM_UsbPass(benchmark::State& state, const std::vector<Area>* areas, Pass pa
         const uint64_t frames0 = flash.FrameCount(), transfers0 = emulator.UsbTransfers(),
                        wire0 = emulator.WireBytes();
         state.ResumeTiming();
-        if (RunPass(kUsbOps, image, pass, console) != 0) {
+        if (RunPass(kUsbOps, image, pass, console, kUsbMeans) != 0) {
             state.SkipWithError("pass failed");
             break;
         }

@@ -1,14 +1,18 @@
-// Modelled time of whole programming runs (sector erase, program, verify) and of reading the
-// setup areas, through each transport: the real FTDI and USB programmer adapters under the
-// core's passes, over their emulators, on a model clock.
+// Modelled time of whole programming runs (sector erase, program, verify), of the verify pass
+// alone and of reading the setup areas, through each transport: the real FTDI and USB
+// programmer adapters under the core's passes, over their emulators, on a model clock. Each
+// run goes one page at a time (a page and its poll, 256-byte verify reads) and the
+// faster way the program takes (pages in batches, verify in the longest reads), side by side.
 //
 // The model keeps two time lines in microseconds: the host's and the device's (the FTDI chip
 // or the programmer's firmware with the EzPort wire behind it).
 // - Bytes sent are shifted after whatever the device is still shifting, 8 us per EzPort byte
-//   (1 MHz); the emulator runs them at the moment the last of them is out, so a page program
-//   starts its busy time after its own bytes, and the host does not wait for the shifting:
-//   the FT2232's 384-byte buffer takes each of these writes whole, and the programmer takes a
-//   request whole before it answers.
+//   (1 MHz), command by command: the emulator takes each frame at the moment its last byte is
+//   out, so a page program starts its busy time after its own bytes, and a clocked wait (bytes
+//   shifted with chip select high) is wire time like any other. The host does not wait for the
+//   shifting: it waits for the answers of a write at once anyway, and a write whose answer
+//   nobody waits for is short (the FT2232's 384-byte buffer takes it whole, the programmer
+//   takes a request whole).
 // - Waiting for an answer costs one USB round trip after the device is done: an FTDI bytes-
 //   waiting poll, a USB programmer request (its reply). 1000 us models a full-speed device
 //   (1 ms frames, the FTDI latency timer at 1 ms), 125 us a high-speed one (micro-frames).
@@ -20,7 +24,8 @@
 // bytes_out/bytes_in over USB, wire_bytes on the EzPort, model_ms, floor_ms and ratio
 // (model_ms / floor_ms). floor_ms is the wire time of the bytes the passes cannot do without
 // (a 2048-byte blank check of every touched sector, each data byte programmed once and read
-// back once; for a read, each byte read once) plus the flash's own erase and program time.
+// back once; for a read or the verify pass alone, each byte read once) plus the flash's own
+// erase and program time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,16 +73,18 @@ public:
     uint32_t MicroTicks() override { return static_cast<uint32_t>(Now()); }
     void SleepMicroseconds(uint32_t us) override { m_hostUs += us; }
 
-    // Bytes of wireUs reach the device: run() is the emulator taking them, at the moment the
-    // last of them is out on the wire.
+    // A write or request reaches the device: its shifting starts after whatever the device is
+    // still shifting; run() is the emulator taking it, its clocking commands passing their
+    // wire time through Wire().
     template <typename Run>
-    auto Shift(uint64_t wireUs, Run run) {
-        m_deviceUs = std::max(m_deviceUs, m_hostUs) + wireUs;
+    auto Shift(Run run) {
+        m_deviceUs = std::max(m_deviceUs, m_hostUs);
         m_inDevice = true;
         auto result = run();
         m_inDevice = false;
         return result;
     }
+    void Wire(uint32_t us) { m_deviceUs += us; }
     // The host waits for an answer: it comes one round trip after the device is done.
     void Answer(uint64_t roundTripUs) { m_hostUs = std::max(m_hostUs, m_deviceUs) + roundTripUs; }
     uint64_t HostUs() const { return m_hostUs; }
@@ -90,40 +97,6 @@ private:
     bool m_inDevice = false;
 };
 
-// EzPort bytes that an MPSSE stream clocks: the data of 0x11, the count of 0x24.
-uint64_t MpsseWireBytes(const uint8_t* data, uint32_t length) {
-    uint64_t wire = 0;
-    for (uint32_t at = 0; at < length;) {
-        const uint8_t opcode = data[at];
-        const uint32_t n = at + 2 < length ? (data[at + 1] | data[at + 2] << 8) + 1u : 0;
-        if (opcode == 0x11) {
-            wire += n;
-            at += 3 + n;
-        } else if (opcode == 0x24) {
-            wire += n;
-            at += 3;
-        } else if (opcode == 0x80 || opcode == 0x82 || opcode == 0x86) {
-            at += 3;
-        } else {
-            at += 1;
-        }
-    }
-    return wire;
-}
-
-// EzPort bytes that a USB programmer request shifts: the count of every shift item.
-uint64_t RequestWireBytes(const uint8_t* data, uint32_t length) {
-    uint64_t wire = 0;
-    for (uint32_t at = 0; at + 4 <= length;) {
-        const uint32_t count = static_cast<uint32_t>(data[at + 2] << 8 | data[at + 3]);
-        const bool shift = data[at] == 0x00;
-        const bool dataFollows = shift && (data[at + 1] & 0x08) != 0;
-        wire += shift ? count : 0;
-        at += 4 + (dataFollows ? count : 0);
-    }
-    return wire;
-}
-
 class TimedD2xx : public testing::ForwardingD2xx {
 public:
     TimedD2xx(MpsseEmulator& inner, ModelClock& clock, uint64_t roundTripUs)
@@ -135,8 +108,7 @@ public:
     }
     FtStatus Write(const uint8_t* data, uint32_t length, uint32_t* written) override {
         ++writes;
-        return m_clock.Shift(MpsseWireBytes(data, length) * kWireUsPerByte,
-                             [&] { return ForwardingD2xx::Write(data, length, written); });
+        return m_clock.Shift([&] { return ForwardingD2xx::Write(data, length, written); });
     }
 
     uint64_t roundTrips = 0;
@@ -163,9 +135,8 @@ public:
                    uint32_t timeoutMs) override {
         ++roundTrips;
         ++writes;
-        const bool ok = m_clock.Shift(RequestWireBytes(data, length) * kWireUsPerByte, [&] {
-            return m_inner.WritePipe(pipe, data, length, written, timeoutMs);
-        });
+        const bool ok = m_clock.Shift(
+            [&] { return m_inner.WritePipe(pipe, data, length, written, timeoutMs); });
         m_clock.Answer(m_roundTripUs);
         return ok;
     }
@@ -216,6 +187,15 @@ void PrepareFlash(EzPortFlash& flash, const std::vector<Area>& areas) {
     }
 }
 
+// The wire time of reading the areas' data once.
+double ReadFloorMs(const std::vector<Area>& areas) {
+    uint64_t data = 0;
+    for (const Area& area : areas) {
+        data += area.length;
+    }
+    return static_cast<double>(data * kWireUsPerByte) / 1000.0;
+}
+
 double FloorMs(const std::vector<Area>& areas) {
     uint64_t sectors = 0;
     uint64_t pages = 0;
@@ -235,6 +215,7 @@ double FloorMs(const std::vector<Area>& areas) {
 struct FtdiTarget {
     explicit FtdiTarget(uint64_t roundTripUs) : timed(emulator, clock, roundTripUs) {
         SetClock(&clock);
+        emulator.SetWireTimer([this](uint32_t us) { clock.Wire(us); });
         FtdiOpen(timed, 0);
         FtdiSetup();
         kFtdiOps.Enter();
@@ -251,6 +232,7 @@ struct FtdiTarget {
 
     static constexpr const AdapterOps& kOps = kFtdiOps;
     static constexpr uint32_t kLongestRead = kFtdiLongestRead;
+    static constexpr const PageBatchOps* kBatch = &kFtdiPageBatch;
     ModelClock clock;
     EzPortFlash flash{kTiming};
     MpsseEmulator emulator{flash};
@@ -260,6 +242,7 @@ struct FtdiTarget {
 struct UsbTarget {
     explicit UsbTarget(uint64_t roundTripUs) : timed(emulator, clock, roundTripUs) {
         SetClock(&clock);
+        emulator.SetWireTimer([this](uint32_t us) { clock.Wire(us); });
         UsbOpen(timed);
         UsbEnable(true);
         kUsbOps.Enter();
@@ -277,6 +260,7 @@ struct UsbTarget {
 
     static constexpr const AdapterOps& kOps = kUsbOps;
     static constexpr uint32_t kLongestRead = kUsbLongestRead;
+    static constexpr const PageBatchOps* kBatch = &kUsbPageBatch;
     ModelClock clock;
     EzPortFlash flash{kTiming};
     UsbProgrammerEmulator emulator{flash};
@@ -309,8 +293,19 @@ void Report(benchmark::State& state, const Traffic& before, const Traffic& after
     state.counters["ratio"] = modelMs / floorMs;
 }
 
+// The second argument: 0 one page at a time, 1 the faster way the program takes.
 template <typename Target>
-void BM_Run(benchmark::State& state, const std::vector<Area>* areas) {
+TransferMeans Means(benchmark::State& state) {
+    if (state.range(1) == 0) {
+        return {};
+    }
+    return {Target::kLongestRead, Target::kBatch};
+}
+
+// A programming run (verifyOnly = false) or the verify pass alone over a flash that already
+// holds the areas.
+template <typename Target>
+void BM_Transfer(benchmark::State& state, const std::vector<Area>* areas, bool verifyOnly) {
     const testing::TempFolder folder;
     const std::string path = WriteS19(folder, *areas);
     if (path.empty()) {
@@ -318,6 +313,7 @@ void BM_Run(benchmark::State& state, const std::vector<Area>* areas) {
         return;
     }
     Target target(static_cast<uint64_t>(state.range(0)));
+    const TransferMeans means = Means<Target>(state);
     NullConsole console;
     Traffic before{}, after{};
     for (auto _ : state) {
@@ -328,19 +324,32 @@ void BM_Run(benchmark::State& state, const std::vector<Area>* areas) {
             state.SkipWithError("cannot read the S-record file");
             return;
         }
+        if (verifyOnly) {
+            for (const Area& area : *areas) {
+                for (uint32_t i = 0; i < area.length; ++i) {
+                    target.flash.Memory()[area.address + i] =
+                        static_cast<uint8_t>((area.address + i) * 13 >> 2 & 0xFF);
+                }
+            }
+        }
         before = Snapshot(target);
         ProgressBar progress(console);
         progress.Start(20, 1);
-        const bool ok = EraseSectors(Target::kOps, image, console) == 0 &&
-                        TransferImage(Target::kOps, image, false, progress, console) == 0 &&
-                        TransferImage(Target::kOps, image, true, progress, console) == 0;
+        const bool ok =
+            verifyOnly
+                ? TransferImage(Target::kOps, image, true, progress, console, nullptr, means) == 0
+                : EraseSectors(Target::kOps, image, console) == 0 &&
+                      TransferImage(Target::kOps, image, false, progress, console, nullptr,
+                                    means) == 0 &&
+                      TransferImage(Target::kOps, image, true, progress, console, nullptr, means) ==
+                          0;
         if (!ok) {
             state.SkipWithError("run failed");
             return;
         }
         after = Snapshot(target);
     }
-    Report(state, before, after, FloorMs(*areas));
+    Report(state, before, after, verifyOnly ? ReadFloorMs(*areas) : FloorMs(*areas));
 }
 
 // brivel -rs: the 6 KiB of setup areas in the adapter's longest reads.
@@ -365,18 +374,38 @@ void BM_ReadSetupAreas(benchmark::State& state) {
 }
 
 void BM_FtdiRun(benchmark::State& state, const std::vector<Area>* areas) {
-    BM_Run<FtdiTarget>(state, areas);
+    BM_Transfer<FtdiTarget>(state, areas, false);
 }
 
 void BM_UsbRun(benchmark::State& state, const std::vector<Area>* areas) {
-    BM_Run<UsbTarget>(state, areas);
+    BM_Transfer<UsbTarget>(state, areas, false);
 }
 
-// The argument: microseconds per round trip (1000 full speed, 125 high speed).
-BENCHMARK_CAPTURE(BM_FtdiRun, setup_file, &kSetupFile)->Arg(1000)->Arg(125)->Iterations(3);
-BENCHMARK_CAPTURE(BM_FtdiRun, whole_flash, &kWholeFlash)->Arg(1000)->Arg(125)->Iterations(1);
-BENCHMARK_CAPTURE(BM_UsbRun, setup_file, &kSetupFile)->Arg(1000)->Arg(125)->Iterations(3);
-BENCHMARK_CAPTURE(BM_UsbRun, whole_flash, &kWholeFlash)->Arg(1000)->Arg(125)->Iterations(1);
+void BM_FtdiVerify(benchmark::State& state, const std::vector<Area>* areas) {
+    BM_Transfer<FtdiTarget>(state, areas, true);
+}
+
+void BM_UsbVerify(benchmark::State& state, const std::vector<Area>* areas) {
+    BM_Transfer<UsbTarget>(state, areas, true);
+}
+
+// The arguments: microseconds per round trip (1000 full speed, 125 high speed), then the way
+// (0 one page at a time, 1 faster).
+void Ways(benchmark::internal::Benchmark* bench) {
+    bench->ArgNames({"round_trip_us", "faster"});
+    for (const int64_t roundTrip : {1000, 125}) {
+        for (const int64_t way : {0, 1}) {
+            bench->Args({roundTrip, way});
+        }
+    }
+}
+
+BENCHMARK_CAPTURE(BM_FtdiRun, setup_file, &kSetupFile)->Apply(Ways)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FtdiRun, whole_flash, &kWholeFlash)->Apply(Ways)->Iterations(1);
+BENCHMARK_CAPTURE(BM_UsbRun, setup_file, &kSetupFile)->Apply(Ways)->Iterations(3);
+BENCHMARK_CAPTURE(BM_UsbRun, whole_flash, &kWholeFlash)->Apply(Ways)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FtdiVerify, whole_flash, &kWholeFlash)->Apply(Ways)->Iterations(1);
+BENCHMARK_CAPTURE(BM_UsbVerify, whole_flash, &kWholeFlash)->Apply(Ways)->Iterations(1);
 BENCHMARK_TEMPLATE(BM_ReadSetupAreas, FtdiTarget)->Arg(1000)->Arg(125)->Iterations(3);
 BENCHMARK_TEMPLATE(BM_ReadSetupAreas, UsbTarget)->Arg(1000)->Arg(125)->Iterations(3);
 

@@ -94,8 +94,13 @@ uint32_t EzPortFlash::FrameAddress() const {
            m_frame[3];
 }
 
+// Unsigned differences: right across a wrap of the microsecond count.
+uint32_t EzPortFlash::Now() const {
+    return CurrentClock().MicroTicks() + m_wireUs;
+}
+
 bool EzPortFlash::Busy() {
-    if (m_busy && !m_stuckBusy && CurrentClock().MicroTicks() - m_busyStart >= m_busyMs * 1000u) {
+    if (m_busy && !m_stuckBusy && Now() - m_busyStart >= m_busyMs * 1000u) {
         m_busy = false;
     }
     return m_busy;
@@ -123,7 +128,7 @@ void EzPortFlash::StartBusy(uint32_t ms) {
         return;
     }
     m_busy = true;
-    m_busyStart = CurrentClock().MicroTicks();
+    m_busyStart = Now();
     m_busyMs = ms;
 }
 

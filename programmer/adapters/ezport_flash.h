@@ -44,6 +44,12 @@ public:
     void SetStuckBusy(bool stuck) { m_stuckBusy = stuck; }
     void SetFailWrites(bool fail) { m_failWrites = fail; }
 
+    // Time the EzPort wire spent shifting that the host's clock did not see: an emulator
+    // carries out a whole write or request at once, where the real chip takes its clock's
+    // time for every byte. The flash keeps its busy times on CurrentClock() plus this, so it
+    // runs ahead of the host as a real target does while the host waits for its answers.
+    void PassWireTime(uint32_t us) { m_wireUs += us; }
+
     uint32_t FrameCount() const { return m_frames; }
     uint32_t ProgramCount() const { return m_programs; }
     uint32_t EraseCount() const { return m_erases; }
@@ -58,6 +64,7 @@ private:
     void StartBusy(uint32_t ms);
     bool AcceptWrite();
     uint32_t FrameAddress() const;
+    uint32_t Now() const;
 
     FlashTiming m_timing;
     std::vector<uint8_t> m_memory;
@@ -68,7 +75,8 @@ private:
     bool m_configLoaded = false;
     bool m_writeError = false;
     bool m_busy = false;
-    uint32_t m_busyStart = 0;  // CurrentClock().MicroTicks()
+    uint32_t m_busyStart = 0;  // Now()
+    uint32_t m_wireUs = 0;
     uint32_t m_busyMs = 0;
     uint8_t m_configRegister = 0;
     // Bytes of the current frame, command first; data of a page program included.

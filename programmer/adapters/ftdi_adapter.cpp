@@ -44,6 +44,13 @@ constexpr uint32_t kPurgeBoth = kFtPurgeRx | kFtPurgeTx;
 constexpr uint32_t kTransferSize = 65536;
 // A device that stops answering fails the waiting operation after this long.
 constexpr uint32_t kDataWaitMs = 2000;
+// Pages one write carries: about 4.5 KB of MPSSE commands, 33 ms of wire at 1 MHz. Each write
+// costs the round trip of its answers, once per batch instead of once per page; a signal
+// lets the batch in progress finish.
+constexpr uint32_t kPagesPerWrite = 8;
+// The clocked wait after a page program starts at the page's typical time and may grow to
+// three times that; the flash module's slowest page takes 2.9 ms.
+constexpr uint32_t kLongestPageWaitUs = 3 * kPageProgramPace.typicalUs;
 
 struct MpsseLink {
     D2xx* device = nullptr;
@@ -54,6 +61,7 @@ struct MpsseLink {
     // Status answers whose result is not used, still in the chip's queue ahead of the next
     // answer: they are read with it, so nobody waits a round trip for them alone.
     uint32_t unreadAnswer = 0;
+    PageWait pageWait{kPageProgramPace.typicalUs, kLongestPageWaitUs};
 };
 
 MpsseLink g_link;
@@ -229,12 +237,8 @@ int SectorErase(uint32_t address, uint32_t timeoutMs) {
         timeoutMs, AfterFrame(kSectorErasePace, 4));
 }
 
-// Write enable, the status read whose result is not used, and the program frame go out in one
-// write; the status byte is taken with the first answer of the poll. The poll's first read
-// comes when the chip can have shifted the frame and programmed the page: the write returns
-// once the bytes are in the chip's buffer, before they are on the wire.
-int ProgramChunk(uint32_t address, const uint8_t* chunk, uint32_t length, uint32_t timeoutMs) {
-    StartCommand();
+// Write enable, the status read after it and the page-program frame.
+void QueueProgramChunk(uint32_t address, const uint8_t* chunk, uint32_t length) {
     QueueWriteEnable();
     QueueReadStatus();
     QueuePins(kPinClock, 0);
@@ -245,6 +249,15 @@ int ProgramChunk(uint32_t address, const uint8_t* chunk, uint32_t length, uint32
     AppendLength(length);
     g_link.command.insert(g_link.command.end(), chunk, chunk + length);
     QueuePins(0, kPinChipSelect);
+}
+
+// Write enable, the status read whose result is not used, and the program frame go out in one
+// write; the status byte is taken with the first answer of the poll. The poll's first read
+// comes when the chip can have shifted the frame and programmed the page: the write returns
+// once the bytes are in the chip's buffer, before they are on the wire.
+int ProgramChunk(uint32_t address, const uint8_t* chunk, uint32_t length, uint32_t timeoutMs) {
+    StartCommand();
+    QueueProgramChunk(address, chunk, length);
     const uint32_t started = CurrentClock().MicroTicks();
     if (!SendCommand()) {
         return kEzInterface;
@@ -259,6 +272,34 @@ int PageProgram(uint32_t address, const uint8_t* data, uint32_t length, uint32_t
                         [timeoutMs](uint32_t chunkAddress, const uint8_t* chunk, uint32_t size) {
                             return ProgramChunk(chunkAddress, chunk, size, timeoutMs);
                         });
+}
+
+// Every page of the batch with its wait and its two status reads in one write, then all the
+// status bytes in one read. The wait is clocked out with chip select high, which the EzPort
+// ignores: bytes shifted by 0x11 take 8 us each at the 1 MHz clock on every chip of the family
+// (the clock-only command 0x8F exists on the H chips only).
+int SendPages(const BatchPage* pages, uint32_t count, uint32_t waitUs, uint8_t* statuses) {
+    const uint32_t waitBytes = (waitUs + kEzWireUsPerByte - 1) / kEzWireUsPerByte;
+    StartCommand();
+    for (uint32_t i = 0; i < count; ++i) {
+        QueueProgramChunk(pages[i].address, pages[i].data, pages[i].length);
+        if (waitBytes > 0) {
+            Append({kBytesOutMsbFalling});
+            AppendLength(waitBytes);
+            g_link.command.insert(g_link.command.end(), waitBytes, 0x00);
+        }
+        QueueReadStatus();
+    }
+    if (!SendCommand() || !ReceiveExactly(statuses, 2 * count)) {
+        return kEzInterface;
+    }
+    return 0;
+}
+
+int ProgramBlocks(const ProgramBlock* blocks, uint32_t count, uint32_t timeoutMs,
+                  uint32_t* blocksDone) {
+    return ProgramBlocksInBatches(blocks, count, timeoutMs, kPagesPerWrite, g_link.pageWait,
+                                  SendPages, ReadStatus, blocksDone);
 }
 
 // Leaves chip select low: the callers always follow a read with a status frame, which ends
@@ -299,6 +340,8 @@ const AdapterOps kFtdiOps = {
     Enter, Leave, ReadStatus, WriteEnable, BulkErase, PageProgram, Read, WriteConfig, SectorErase,
 };
 
+const PageBatchOps kFtdiPageBatch = {ProgramBlocks};
+
 bool FtdiListDevices(D2xx& library, std::vector<FtdiDeviceInfo>& devices) {
     devices.clear();
     uint32_t count = 0;
@@ -330,6 +373,7 @@ bool FtdiOpen(D2xx& library, int index) {
     g_link.pinDirections = kPinDirections;
     g_link.setUp = false;
     g_link.unreadAnswer = 0;
+    g_link.pageWait = PageWait(kPageProgramPace.typicalUs, kLongestPageWaitUs);
     return true;
 }
 

@@ -35,6 +35,8 @@ void FtdiClose();
 inline constexpr uint32_t kFtdiLongestRead = 65536;
 
 extern const AdapterOps kFtdiOps;
+// Several pages with their clocked waits and status reads in one write.
+extern const PageBatchOps kFtdiPageBatch;
 
 // How the list shows a device: the identifier in hexadecimal without leading zeros.
 std::string FtdiListName(const FtdiDeviceInfo& device);
@@ -48,6 +50,7 @@ public:
     void Start() override;
     const AdapterOps& Ops() override { return kFtdiOps; }
     uint32_t LongestRead() const override { return kFtdiLongestRead; }
+    const PageBatchOps* PageBatch() override { return &kFtdiPageBatch; }
     bool Close(BackendError& error) override;
 
 private:

@@ -247,6 +247,7 @@ void MpsseEmulator::Execute(const uint8_t* command) {
             break;
         case 0x11: {
             const uint32_t n = LengthField(command);
+            PassWireTime(n);
             for (uint32_t i = 0; i < n; ++i) {
                 m_flash.Exchange(command[3 + i]);
             }
@@ -255,6 +256,7 @@ void MpsseEmulator::Execute(const uint8_t* command) {
         }
         case 0x24: {
             const uint32_t n = LengthField(command);
+            PassWireTime(n);
             for (uint32_t i = 0; i < n; ++i) {
                 m_received.push_back(m_flash.Exchange(0x00));
             }
@@ -265,6 +267,16 @@ void MpsseEmulator::Execute(const uint8_t* command) {
             m_received.push_back(kBadCommand);
             m_received.push_back(command[0]);
             break;
+    }
+}
+
+// Eight clocks a byte; SK = 12 MHz / ((1 + divisor) * 2), so 8 us a byte at divisor 5.
+void MpsseEmulator::PassWireTime(uint32_t bytes) {
+    const auto us = static_cast<uint32_t>(uint64_t{bytes} * 8 * (1u + m_divisor) * 2 / 12);
+    if (m_wireTimer) {
+        m_wireTimer(us);
+    } else {
+        m_flash.PassWireTime(us);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "adapters/d2xx.h"
@@ -51,6 +52,12 @@ public:
     const std::vector<uint8_t>& LowByteHistory() const { return m_lowHistory; }
     void ClearLog();
 
+    // Where the time of the bytes clocked on the EzPort wire goes (microseconds at the set
+    // divisor, told before each clocking command takes effect): by default to the flash's own
+    // clock (EzPortFlash::PassWireTime); a model of the host's and the chip's time lines
+    // takes it instead.
+    void SetWireTimer(std::function<void(uint32_t us)> timer) { m_wireTimer = std::move(timer); }
+
     // Traffic: D2XX calls that cost a USB transfer, bytes each way, bytes clocked on the wire.
     uint64_t UsbTransfers() const { return m_usbTransfers; }
     uint64_t BytesToDevice() const { return m_bytesToDevice; }
@@ -62,6 +69,7 @@ private:
     size_t CommandLength(size_t at) const;
     void Execute(const uint8_t* command);
     void ApplyLowByte();
+    void PassWireTime(uint32_t bytes);
 
     EzPortFlash& m_flash;
     std::vector<FtDeviceListInfoNode> m_devices;
@@ -85,6 +93,7 @@ private:
     uint64_t m_bytesToDevice = 0;
     uint64_t m_bytesFromDevice = 0;
     uint64_t m_wireBytes = 0;
+    std::function<void(uint32_t us)> m_wireTimer;
 };
 
 }  // namespace brivel

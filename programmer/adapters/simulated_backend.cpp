@@ -58,6 +58,7 @@ public:
     void Start() override { m_adapter->Start(); }
     const AdapterOps& Ops() override { return m_adapter->Ops(); }
     uint32_t LongestRead() const override { return m_adapter->LongestRead(); }
+    const PageBatchOps* PageBatch() override { return m_adapter->PageBatch(); }
 
     // The flash is written back after every run that changed it, an aborted or interrupted
     // one too: the file holds what the target would hold. A run refused before it began

@@ -13,9 +13,26 @@ namespace brivel {
 namespace {
 
 constexpr int kReadFailed = 101;
+// Pages one request carries, each with its write enable, status reads and clocked wait. One: the
+// longest request the firmware takes is not known (the requests of the nine operations go to 289
+// bytes, a page with its status reads and wait is 327) and a request past it could be carried out
+// in part; nor is its shifting clock, so the wait may be short and the pages behind a busy one
+// would go twice. A page still waits for no answer of its own: its status reads come in its reply.
+// Measure a real programmer's longest request and clock before carrying more.
+constexpr uint32_t kPagesPerRequest = 1;
+// The programmer's shifting clock is not known, so the clocked wait is sized for 1 MHz, 8 us a
+// byte, and lengthened while pages are found busy, up to eight times the page's typical time
+// (a clock of 8 MHz).
+constexpr uint32_t kAssumedWireUsPerByte = 8;
+constexpr uint32_t kLongestPageWaitUs = 8 * kPageProgramPace.typicalUs;
+
+PageWait NewPageWait() {
+    return {kPageProgramPace.typicalUs, kLongestPageWaitUs};
+}
 
 WinUsbLink g_link;
 std::function<void(const std::string&)> g_noteSink;
+PageWait g_pageWait = NewPageWait();
 
 std::vector<uint8_t> Address(uint32_t address) {
     return {static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8),
@@ -111,6 +128,51 @@ int PageProgram(uint32_t address, const uint8_t* data, uint32_t length, uint32_t
                         });
 }
 
+// Each page as [CS 0][out 06][CS 1], [CS 0][out 05][capture 1][CS 1], the program frame, the
+// clocked wait and the status read again, in one request with one reply. The wait is a
+// capture with chip select high: an item the firmware already serves (as long as 65535 bytes
+// in a Read), which keeps the request as short as a page program's; what it captures is
+// dropped.
+int SendPages(const BatchPage* pages, uint32_t count, uint32_t waitUs, uint8_t* statuses) {
+    const uint32_t waitBytes = (waitUs + kAssumedWireUsPerByte - 1) / kAssumedWireUsPerByte;
+    Transaction transaction;
+    std::vector<const ShiftItem*> captured;
+    const auto readStatus = [&] {
+        transaction.Line(LineItem::kChipSelect, 0).Out({kEzCmdReadStatus});
+        captured.push_back(&transaction.Capture(1));
+        transaction.Line(LineItem::kChipSelect, 1);
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> head = Address(pages[i].address);
+        head.insert(head.begin(), kEzCmdPageProgram);
+        transaction.Line(LineItem::kChipSelect, 0)
+            .Out({kEzCmdWriteEnable})
+            .Line(LineItem::kChipSelect, 1);
+        readStatus();
+        transaction.Line(LineItem::kChipSelect, 0)
+            .Out(std::move(head))
+            .Out(std::vector<uint8_t>(pages[i].data, pages[i].data + pages[i].length))
+            .Line(LineItem::kChipSelect, 1);
+        if (waitBytes > 0) {
+            transaction.Capture(waitBytes);
+        }
+        readStatus();
+    }
+    if (transaction.Run(g_link) != Transaction::kOk) {
+        return kEzInterface;
+    }
+    for (std::size_t i = 0; i < captured.size(); ++i) {
+        statuses[i] = captured[i]->Captured()[0];
+    }
+    return 0;
+}
+
+int ProgramBlocks(const ProgramBlock* blocks, uint32_t count, uint32_t timeoutMs,
+                  uint32_t* blocksDone) {
+    return ProgramBlocksInBatches(blocks, count, timeoutMs, kPagesPerRequest, g_pageWait, SendPages,
+                                  ReadStatus, blocksDone);
+}
+
 int Read(uint32_t address, uint8_t* buffer, uint32_t length) {
     if (length == 0) {
         return 0;
@@ -150,7 +212,10 @@ const AdapterOps kUsbOps = {
     Enter, Leave, ReadStatus, WriteEnable, BulkErase, PageProgram, Read, WriteConfig, SectorErase,
 };
 
+const PageBatchOps kUsbPageBatch = {ProgramBlocks};
+
 int UsbOpen(UsbPipes& pipes) {
+    g_pageWait = NewPageWait();
     return g_link.Initialize(pipes);
 }
 

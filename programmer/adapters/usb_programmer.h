@@ -31,6 +31,8 @@ void SetUsbNoteSink(std::function<void(const std::string&)> sink);
 inline constexpr uint32_t kUsbLongestRead = 0xFFFF;
 
 extern const AdapterOps kUsbOps;
+// Pages with their clocked waits and status reads in one request each.
+extern const PageBatchOps kUsbPageBatch;
 
 // Interfaces of other devices of the programmer's class are listed but not used.
 inline constexpr std::string_view kUsbProgrammerFilter = "vid_0438&pid_0f10&mi_02";
@@ -51,6 +53,7 @@ public:
     void Start() override;
     const AdapterOps& Ops() override { return kUsbOps; }
     uint32_t LongestRead() const override { return kUsbLongestRead; }
+    const PageBatchOps* PageBatch() override { return &kUsbPageBatch; }
     bool Close(BackendError& error) override;
 
 private:

@@ -15,6 +15,7 @@ constexpr uint8_t kShiftCapture = 0x10;
 constexpr uint8_t kShiftDataFollow = 0x08;
 constexpr uint16_t kVendorId = 0x0438;
 constexpr uint16_t kProductId = 0x0F10;
+constexpr uint32_t kWireUsPerByte = 8;
 
 }  // namespace
 
@@ -169,6 +170,12 @@ void UsbProgrammerEmulator::Execute(const uint8_t* request, size_t length) {
                 if (count == 0 || (dataFollow && length - at < count)) {
                     ++m_protocolErrors;
                     return;
+                }
+                const uint32_t wireUs = count * kWireUsPerByte;
+                if (m_wireTimer) {
+                    m_wireTimer(wireUs);
+                } else {
+                    m_flash.PassWireTime(wireUs);
                 }
                 std::vector<uint8_t> captured;
                 for (uint32_t i = 0; i < count; ++i) {

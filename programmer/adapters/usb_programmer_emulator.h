@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "adapters/ezport_flash.h"
@@ -33,6 +34,12 @@ public:
     uint32_t ProtocolErrors() const { return m_protocolErrors; }
     bool PoliciesSet() const;
 
+    // Where the time of the bytes shifted on the EzPort wire goes (microseconds, told before
+    // each shift item takes effect): by default to the flash's own clock
+    // (EzPortFlash::PassWireTime); a model of the host's and the firmware's time lines takes
+    // it instead. The emulated firmware shifts at 1 MHz, 8 us a byte.
+    void SetWireTimer(std::function<void(uint32_t us)> timer) { m_wireTimer = std::move(timer); }
+
     // Traffic: pipe transfers, bytes each way, bytes shifted on the EzPort wire.
     uint64_t UsbTransfers() const { return m_usbTransfers; }
     uint64_t BytesToDevice() const { return m_bytesToDevice; }
@@ -62,6 +69,7 @@ private:
     uint64_t m_bytesToDevice = 0;
     uint64_t m_bytesFromDevice = 0;
     uint64_t m_wireBytes = 0;
+    std::function<void(uint32_t us)> m_wireTimer;
 };
 
 }  // namespace brivel

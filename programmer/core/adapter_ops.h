@@ -18,6 +18,24 @@ struct AdapterOps {  // slot order fixed
     int (*SectorErase)(uint32_t address, uint32_t timeoutMs);
 };
 
+// One block of the program pass, as PageProgram takes it.
+struct ProgramBlock {
+    uint32_t address;
+    const uint8_t* data;
+    uint32_t length;
+};
+
+// Page programming without a round trip per page, which an adapter may offer beside its
+// table (whose nine slots stay as they are); the program pass uses it when it is there.
+struct PageBatchOps {
+    // Programs the leading blocks, as many as one batch carries and at least the first, as
+    // PageProgram would one after the other with timeoutMs per page, and stops at the first
+    // failure. *blocksDone: the blocks from the first on whose every page was seen finished.
+    // Returns an EzPortError.
+    int (*ProgramBlocks)(const ProgramBlock* blocks, uint32_t count, uint32_t timeoutMs,
+                         uint32_t* blocksDone);
+};
+
 enum EzPortError : int {
     kEzOk = 0,
     kEzInterface = 1,

@@ -55,6 +55,8 @@ public:
     virtual const AdapterOps& Ops() = 0;
     // The most bytes the adapter's Read takes in one call.
     virtual uint32_t LongestRead() const = 0;
+    // Page programming in batches, where the adapter has it (beside its table of nine).
+    virtual const PageBatchOps* PageBatch() { return nullptr; }
     // Releases the lines a started adapter drives and closes it; a target that keeps the run's
     // result elsewhere (the simulated flash file) keeps it here. false when it could not.
     virtual bool Close(BackendError& error) = 0;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/adapter_ops.h"
+
 namespace brivel {
 
 // EzPort command bytes. Flash commands are followed by a 24-bit address, most significant
@@ -80,5 +82,53 @@ int RunErase(int (*writeEnable)(), int (*readStatus)(uint8_t* status),
 int ProgramPages(uint32_t address, const uint8_t* data, uint32_t length,
                  const std::function<int(uint32_t chunkAddress, const uint8_t* chunk,
                                          uint32_t chunkLength)>& writeChunk);
+
+// Page programming in batches (PageBatchOps): the adapter sends several pages without waiting
+// for an answer between them, each page as write enable, a status read, its page-program
+// frame, a clocked wait with chip select high and a second status read; then it takes all the
+// status bytes at once. The status read after write enable shows whether the page was taken
+// (write enable seen, not busy), the one after the wait whether it finished.
+struct BatchPage {
+    uint32_t address;
+    const uint8_t* data;
+    uint32_t length;
+};
+
+// The clocked wait after each page program. It starts at the page's typical time and grows by
+// a quarter each time a page is still busy at its status read, up to longestUs: a flash slower
+// than the typical one would otherwise have every page polled and the pages behind it sent
+// again. It never shrinks; the adapter makes a new one for each connection.
+class PageWait {
+public:
+    PageWait(uint32_t typicalUs, uint32_t longestUs) : m_us(typicalUs), m_longestUs(longestUs) {}
+    uint32_t Us() const { return m_us; }
+    void Lengthen();
+
+private:
+    uint32_t m_us;
+    uint32_t m_longestUs;
+};
+
+// The adapter's half of a batch: sends the pages as above with a wait of waitUs after each
+// program frame, and gives each page's two status bytes in statuses[2 * i] (after write
+// enable) and statuses[2 * i + 1] (after the wait). 0, or non-zero when the batch could not be
+// sent or its answers did not all come.
+using SendPageBatch =
+    std::function<int(const BatchPage* pages, uint32_t count, uint32_t waitUs, uint8_t* statuses)>;
+
+// PageBatchOps::ProgramBlocks over an adapter's batches of at most pagesPerBatch pages: the
+// leading blocks whose pages fit one batch (the first block always) are padded and split as
+// ProgramPages does, and sent. Then every page's status bytes are checked in order:
+// - a byte with a bit of 0x1C set is a failed status read: kEzInterface;
+// - a page taken whose second status shows WEF gives kEzWriteError; one still busy is
+//   polled as PollCompletion polls (the time-out, kEzTimeout or kEzWriteError) and the wait
+//   is lengthened;
+// - a page not taken while the flash was still busy with the page before it was ignored by
+//   the flash and goes out again in the next batch; a page not taken although the flash was
+//   idle means write enable was not confirmed: kEzInterface.
+// Every batch settles at least its first page, so the pages sent again are bounded.
+int ProgramBlocksInBatches(const ProgramBlock* blocks, uint32_t count, uint32_t timeoutMs,
+                           uint32_t pagesPerBatch, PageWait& wait, const SendPageBatch& send,
+                           int (*readStatus)(uint8_t* status), uint32_t* blocksDone);
 
 }  // namespace brivel

@@ -78,6 +78,9 @@ private:
     int End(int status);
     void EndWithIgnoredKeys();
     bool Writing() const { return m_options.program && !m_options.verifyOnly; }
+    TransferMeans Means() {
+        return {m_session->Held().LongestRead(), m_session->Held().PageBatch()};
+    }
 
     const Options& m_options;
     ProgrammerBackend& m_backend;
@@ -420,8 +423,8 @@ int ProgrammerRun::Program() {
         m_outcome.passes.push_back("program");
         m_console.Printf(msg::kProgramming.c_str(), static_cast<int>(m_outcome.dataBytes));
         m_progress.Start(kProgressCells, m_outcome.dataBytes);
-        if (TransferImage(ops, m_image, false, m_progress, m_console, &changes.programmedBytes) !=
-            0) {
+        if (TransferImage(ops, m_image, false, m_progress, m_console, &changes.programmedBytes,
+                          Means()) != 0) {
             m_console.Error(msg::kLineEnd);
             return Abort();
         }
@@ -434,8 +437,8 @@ int ProgrammerRun::Program() {
         m_outcome.passes.push_back("verify");
         m_console.Printf(msg::kVerifying.c_str(), static_cast<int>(m_outcome.dataBytes));
         m_progress.Start(kProgressCells, m_outcome.dataBytes);
-        const int verified =
-            TransferImage(ops, m_image, true, m_progress, m_console, &m_outcome.verifiedBytes);
+        const int verified = TransferImage(ops, m_image, true, m_progress, m_console,
+                                           &m_outcome.verifiedBytes, Means());
         if (verified == kPassInterrupted) {
             m_console.Error(msg::kLineEnd);
         }

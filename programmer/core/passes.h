@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/adapter_ops.h"
+#include "core/ezport.h"
 
 namespace brivel {
 
@@ -19,12 +20,22 @@ inline constexpr int kPassInterrupted = -2;
 int EraseSectors(const AdapterOps& ops, RecordSource& records, Console& console,
                  FlashChanges* changes = nullptr);
 
+// What the program and verify passes may use beyond the nine operations.
+struct TransferMeans {
+    uint32_t longestRead = kEzBlockSize;  // the most bytes the adapter's Read takes
+    const PageBatchOps* batch = nullptr;  // the adapter's batched page programming, if any
+};
+
 // Programs (verify = false) or reads back and compares (verify = true) the file's S3 data in
-// blocks of up to 256 bytes; bytesDone counts the data bytes of the blocks that completed.
-// Returns 0, -1 after a compare mismatch, the failure code of the adapter operation, or
-// kPassInterrupted.
+// blocks of up to 256 bytes; bytesDone counts the data bytes of the blocks that completed, in
+// file order, and the progress bar moves block by block. The program pass hands the blocks to
+// means.batch when there is one, PageProgram otherwise. The verify pass reads as much as one
+// Read takes (means.longestRead), never past a run of blocks that follow each other, each
+// read followed by a status read whose result is ignored, and compares in memory. Returns 0,
+// -1 after a compare mismatch, the failure code of the adapter operation, or
+// kPassInterrupted (looked at before each batch of pages and each read).
 int TransferImage(const AdapterOps& ops, RecordSource& records, bool verify, ProgressBar& progress,
-                  Console& console, uint32_t* bytesDone = nullptr);
+                  Console& console, uint32_t* bytesDone = nullptr, const TransferMeans& means = {});
 
 // Reads length bytes from address into buffer with Read frames of at most longestRead bytes,
 // the most the adapter takes in one call. Each block is followed by the status read that

@@ -21,9 +21,12 @@ public:
         m_inner->Start();
     }
     const AdapterOps& Ops() override {
-        return m_filter ? m_filter(m_inner->Ops()) : m_inner->Ops();
+        return m_filter.ops ? m_filter.ops(m_inner->Ops()) : m_inner->Ops();
     }
     uint32_t LongestRead() const override { return m_inner->LongestRead(); }
+    const PageBatchOps* PageBatch() override {
+        return m_filter.batch ? m_filter.batch(m_inner->PageBatch()) : m_inner->PageBatch();
+    }
     bool Close(BackendError& error) override { return m_inner->Close(error); }
 
 private:

@@ -9,8 +9,12 @@
 
 namespace brivel::testing {
 
-// Stands between the main flow and an adapter's operations table, e.g. to record calls.
-using OpsFilter = std::function<const AdapterOps&(const AdapterOps& adapterOps)>;
+// Stands between the main flow and an adapter's operations, e.g. to record calls: its table,
+// and its page batch (nullptr when it has none).
+struct OpsFilter {
+    std::function<const AdapterOps&(const AdapterOps& adapterOps)> ops;
+    std::function<const PageBatchOps*(const PageBatchOps* batch)> batch;
+};
 
 // The main flow's view of one emulated adapter: the shipped FTDI or USB programmer code over
 // the given D2XX library or USB pipes (an emulator, usually behind a fault decorator). Give

@@ -43,6 +43,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using testing::MakeEmulatedBackend;
+using testing::OpsFilter;
 using testing::TempFolder;
 
 enum class Transport { kFtdi, kUsb };
@@ -125,6 +126,7 @@ struct OpCall {
 // Stands between the main flow and the real adapter table and notes every call.
 struct Recorder {
     const AdapterOps* inner = nullptr;
+    const PageBatchOps* batch = nullptr;
     std::function<uint32_t()> transportCalls;
     const StringConsole* console = nullptr;
     std::array<std::vector<OpCall>, kOpCount> calls;
@@ -197,11 +199,28 @@ const AdapterOps kRecordingOps = {
     },
 };
 
-// Puts the recorder between the main flow and the adapter's table.
-const AdapterOps& Recording(const AdapterOps& adapterOps) {
-    g_recorder->inner = &adapterOps;
-    return kRecordingOps;
-}
+// Pages programmed in batches are the page-programming operation of the table: their calls
+// go into its row.
+const PageBatchOps kRecordingBatch = {
+    [](const ProgramBlock* blocks, uint32_t count, uint32_t timeoutMs, uint32_t* blocksDone) {
+        const OpCall call = Begin();
+        const int result = g_recorder->batch->ProgramBlocks(blocks, count, timeoutMs, blocksDone);
+        End(kPageProgram, call);
+        return result;
+    },
+};
+
+// Puts the recorder between the main flow and the adapter's table and batch.
+const OpsFilter kRecording = {
+    [](const AdapterOps& adapterOps) -> const AdapterOps& {
+        g_recorder->inner = &adapterOps;
+        return kRecordingOps;
+    },
+    [](const PageBatchOps* batch) -> const PageBatchOps* {
+        g_recorder->batch = batch;
+        return batch != nullptr ? &kRecordingBatch : nullptr;
+    },
+};
 
 struct RunResult {
     int status = 0;
@@ -242,8 +261,8 @@ RunResult RunOnce(Transport transport, const std::vector<std::string>& args, con
     };
     g_recorder = &result.recorder;
     const BackendFactory factory = [&](const std::string&) {
-        return ftdi ? MakeEmulatedBackend(&faultyFtdi, nullptr, Recording)
-                    : MakeEmulatedBackend(nullptr, &faultyUsb, Recording);
+        return ftdi ? MakeEmulatedBackend(&faultyFtdi, nullptr, kRecording)
+                    : MakeEmulatedBackend(nullptr, &faultyUsb, kRecording);
     };
     result.status = RunProgrammer(args, factory, console);
     g_recorder = nullptr;

@@ -67,6 +67,10 @@ Bytes FlashBefore(bool holdingTheImage) {
     return flash;
 }
 
+// The image's 22 pages go out in batches over FTDI, one request each over the USB programmer:
+// a signal at the second call lets that batch or page finish and stops the pass after it. Its
+// two runs are verified in two reads, each with its status read: a signal at the status read
+// after the first read stops the pass before the second.
 struct Case {
     const char* name;
     Lines options;         // before -w FILE; "-r" runs read into out.s19 instead
@@ -79,14 +83,14 @@ struct Case {
 const Case kCases[] = {
     {"ClockConfiguration", {"-v"}, false, "Fsys=", 1, "Флэш-память не изменена.\r\n"},
     {"SectorErase", {"-v"}, false, "Стираем сектора...", 12, "Стерты сектора: 0x00001000-0x00001"},
-    {"Programming", {"-v"}, false, "Программируем ", 40, "Флэш-память не содержит файл "},
+    {"Programming", {"-v"}, false, "Программируем ", 1, "Флэш-память не содержит файл "},
     {"Verify",
      {"-v"},
      false,
      "Проверяем ",
-     6,
+     1,
      "Файл запрограммирован полностью, проверка не завершена."},
-    {"VerifyOnly", {"-vo"}, true, "Проверяем ", 6, "Сравнение не завершено."},
+    {"VerifyOnly", {"-vo"}, true, "Проверяем ", 1, "Сравнение не завершено."},
     {"BulkErase",
      {"-b", "-v"},
      false,

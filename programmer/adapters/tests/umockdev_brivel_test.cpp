@@ -447,7 +447,8 @@ INSTANTIATE_TEST_SUITE_P(Adapters, UmockdevTwoProgramsTest,
 class UmockdevSignalTest : public ::testing::TestWithParam<Adapter> {};
 
 // Ctrl-C sent to the program in the middle of its third page program: the run ends like a
-// failure, the target released, and its message says what the flash now holds.
+// failure, the target released, and its message says what the flash now holds. The FT2232H's
+// batch of eight pages holds the whole file, so there the program pass ends first.
 TEST_P(UmockdevSignalTest, ACtrlCEndsTheRunAndSaysWhatTheFlashHolds) {
     std::atomic<pid_t> pid = 0;
     bool sent = false;
@@ -469,7 +470,9 @@ TEST_P(UmockdevSignalTest, ACtrlCEndsTheRunAndSaysWhatTheFlashHolds) {
     EXPECT_EQ(run.exitStatus, 255) << run.output;
     EXPECT_NE(run.output.find("Работа прервана сигналом SIGINT.\r\n"), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("Флэш-память не содержит файл \"loc_.s19\" целиком.\r\n"),
+    EXPECT_NE(run.output.find(GetParam() == Adapter::kFt2232h
+                                  ? "Файл запрограммирован полностью, проверка не завершена.\r\n"
+                                  : "Флэш-память не содержит файл \"loc_.s19\" целиком.\r\n"),
               std::string::npos)
         << run.output;
     std::string problem;

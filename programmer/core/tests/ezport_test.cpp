@@ -202,6 +202,190 @@ TEST(RunErase, SendsNoEraseWhenWriteEnableDidNotTake) {
     EXPECT_TRUE(sent);
 }
 
+// Status bytes of a batch: taken (write enable seen), finished, still busy, WEF, nothing.
+constexpr uint8_t kTaken = 0x22;
+constexpr uint8_t kFinished = 0x20;
+constexpr uint8_t kBusy = 0x21;
+constexpr uint8_t kWef = 0x60;
+constexpr uint8_t kNothing = 0xFF;
+
+struct BatchCase {
+    const char* name;
+    std::vector<std::pair<uint32_t, uint32_t>> blocks;  // address, length
+    uint32_t pagesPerBatch;
+    std::vector<std::vector<uint8_t>> answers;  // each batch's status bytes, two per page
+    std::vector<uint8_t> polls;                 // the poll's reads; the last repeats
+    int result;
+    uint32_t blocksDone;
+    std::vector<std::vector<uint32_t>> sent;  // the pages of each batch
+    uint32_t waitAfterUs;                     // the wait the next batch would have
+};
+
+void PrintTo(const BatchCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProgramBlocksInBatchesTest : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(ProgramBlocksInBatchesTest, SettlesEveryPageByItsStatusBytes) {
+    const BatchCase& c = GetParam();
+    std::vector<std::vector<uint8_t>> data;
+    std::vector<ProgramBlock> blocks;
+    for (const auto& [address, length] : c.blocks) {
+        data.emplace_back(length, static_cast<uint8_t>(address >> 8));
+    }
+    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+        blocks.push_back({c.blocks[i].first, data[i].data(), c.blocks[i].second});
+    }
+    g_statuses = c.polls.empty() ? std::vector<uint8_t>{kFinished} : c.polls;
+    g_statusIndex = 0;
+    g_statusResult = 0;
+    VirtualClock clock;
+    clock.SetTickStep(1);
+    ScopedClock scoped(clock);
+    PageWait wait(2000, 6000);
+    std::vector<std::vector<uint32_t>> sent;
+    const SendPageBatch send = [&](const BatchPage* pages, uint32_t count, uint32_t waitUs,
+                                   uint8_t* statuses) {
+        EXPECT_EQ(waitUs, wait.Us());
+        std::vector<uint32_t> addresses;
+        for (uint32_t i = 0; i < count; ++i) {
+            addresses.push_back(pages[i].address);
+        }
+        sent.push_back(addresses);
+        if (sent.size() > c.answers.size()) {
+            return 1;  // the transfer failed
+        }
+        const std::vector<uint8_t>& answer = c.answers[sent.size() - 1];
+        EXPECT_EQ(answer.size(), 2u * count);
+        std::copy(answer.begin(), answer.end(), statuses);
+        return 0;
+    };
+    uint32_t done = 99;
+    EXPECT_EQ(ProgramBlocksInBatches(blocks.data(), static_cast<uint32_t>(blocks.size()), 5000,
+                                     c.pagesPerBatch, wait, send, ScriptedStatus, &done),
+              c.result);
+    EXPECT_EQ(done, c.blocksDone);
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(wait.Us(), c.waitAfterUs);
+}
+
+const BatchCase kBatchCases[] = {
+    {"TwoPagesInOneBatch",
+     {{0x1000, 256}, {0x1100, 256}},
+     8,
+     {{kTaken, kFinished, kTaken, kFinished}},
+     {},
+     kEzOk,
+     2,
+     {{0x1000, 0x1100}},
+     2000},
+    // Whole blocks only, the first always: an unaligned block is two pages.
+    {"ABatchTakesTheBlocksWhosePagesFit",
+     {{0x10F0, 256}, {0x11F0, 256}, {0x12F0, 16}},
+     3,
+     {{kTaken, kFinished, kTaken, kFinished}, {kTaken, kFinished}},
+     {},
+     kEzOk,
+     1,
+     {{0x10F0, 0x1100}},
+     2000},
+    {"APageStillBusyIsPolledAndTheWaitLengthened",
+     {{0x1000, 256}, {0x1100, 256}},
+     8,
+     {{kTaken, kBusy, kTaken, kFinished}},
+     {kBusy, kBusy, kFinished},
+     kEzOk,
+     2,
+     {{0x1000, 0x1100}},
+     2500},
+    // The flash ignored the second page's frames while busy with the first: sent again.
+    {"APageSentWhileTheFlashWasBusyGoesAgain",
+     {{0x1000, 256}, {0x1100, 256}, {0x1200, 256}},
+     8,
+     {{kTaken, kBusy, kBusy, kFinished, kTaken, kFinished}, {kTaken, kFinished}},
+     {kFinished},
+     kEzOk,
+     3,
+     {{0x1000, 0x1100, 0x1200}, {0x1100}},
+     2500},
+    {"APageWithWefFailsAfterThePagesBeforeIt",
+     {{0x1000, 256}, {0x1100, 256}, {0x1200, 256}},
+     8,
+     {{kTaken, kFinished, kTaken, kWef, kTaken, kFinished}},
+     {},
+     kEzWriteError,
+     1,
+     {{0x1000, 0x1100, 0x1200}},
+     2000},
+    {"WefWhileStillBusy",
+     {{0x1000, 256}},
+     8,
+     {{kTaken, kBusy}},
+     {kBusy, kWef | kBusy},
+     kEzWriteError,
+     0,
+     {{0x1000}},
+     2500},
+    {"APageThatNeverFinishesTimesOut",
+     {{0x1000, 256}},
+     8,
+     {{kTaken, kBusy}},
+     {kBusy},
+     kEzTimeout,
+     0,
+     {{0x1000}},
+     2500},
+    {"WriteEnableNotSeenOnAnIdleFlash",
+     {{0x1000, 256}, {0x1100, 256}},
+     8,
+     {{kTaken, kFinished, kFinished, kFinished}},
+     {},
+     kEzInterface,
+     1,
+     {{0x1000, 0x1100}},
+     2000},
+    {"NothingAnswering",
+     {{0x1000, 256}},
+     8,
+     {{kNothing, kNothing}},
+     {},
+     kEzInterface,
+     0,
+     {{0x1000}},
+     2000},
+    {"AFailedTransfer", {{0x1000, 256}}, 8, {}, {}, kEzInterface, 0, {{0x1000}}, 2000},
+    {"TheWaitGrowsNoFurtherThanItsLongest",
+     {{0x1000, 256}, {0x1100, 256}, {0x1200, 256}, {0x1300, 256}, {0x1400, 256}, {0x1500, 256}},
+     8,
+     {{kTaken, kBusy, kTaken, kBusy, kTaken, kBusy, kTaken, kBusy, kTaken, kBusy, kTaken, kBusy}},
+     {kFinished},
+     kEzOk,
+     6,
+     {{0x1000, 0x1100, 0x1200, 0x1300, 0x1400, 0x1500}},
+     6000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramBlocksInBatchesTest, ::testing::ValuesIn(kBatchCases),
+                         [](const ::testing::TestParamInfo<BatchCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ProgramBlocksInBatches, RefusesABlockPastTheTopBeforeSending) {
+    const std::vector<uint8_t> data(0x20);
+    const ProgramBlock block{0xFFFFFFF0, data.data(), 0x20};
+    PageWait wait(2000, 6000);
+    uint32_t done = 99;
+    bool sent = false;
+    EXPECT_EQ(ProgramBlocksInBatches(
+                  &block, 1, 5000, 8, wait,
+                  [&](const BatchPage*, uint32_t, uint32_t, uint8_t*) { return sent = true, 0; },
+                  ScriptedStatus, &done),
+              kEzBadAddress);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(done, 0u);
+}
+
 TEST(ErrorText, GivesTheTextOfEachCode) {
     const std::vector<std::pair<int, std::string>> texts = {
         {1, "Ошибка интерфейса"},

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
 #include "core/console.h"
+#include "core/interruption.h"
 #include "core/progress_bar.h"
 #include "core/srecord_reader.h"
 #include "core/testing/srec_text.h"
@@ -38,10 +41,11 @@ protected:
 
     int Erase() { return EraseSectors(FakeTarget::Ops(), m_reader, m_console); }
 
-    int Transfer(bool verify) {
+    int Transfer(bool verify, const TransferMeans& means = {}, uint32_t* bytesDone = nullptr) {
         m_progress.Start(20, 1000);
         m_console.Clear();
-        return TransferImage(FakeTarget::Ops(), m_reader, verify, m_progress, m_console);
+        return TransferImage(FakeTarget::Ops(), m_reader, verify, m_progress, m_console, bytesDone,
+                             means);
     }
 
     void Store(uint32_t address, const std::vector<uint8_t>& data) {
@@ -124,6 +128,101 @@ TEST_F(Passes, AFailedOperationPrintsItsCodeAndText) {
     target().stuckBusy = true;
     EXPECT_EQ(Transfer(false), 2);
     EXPECT_EQ(m_console.Text(), "\r\nОшибка 2 - \"Тайм-аут выполнения операции\".\r\n");
+}
+
+TEST_F(Passes, VerifyReadsAsLongAsTheAdapterTakesNeverPastARun) {
+    Load(S3Records(0x1000, Counting(600)) + S3Records(0x3000, Counting(100, 7)));
+    Store(0x1000, Counting(600));
+    Store(0x3000, Counting(100, 7));
+    EXPECT_EQ(Transfer(true, {512}), 0);
+    EXPECT_EQ(target().LogOf("Read"),
+              (Lines{"Read 0x00001000 512", "Read 0x00001200 88", "Read 0x00003000 100"}));
+    // Each read is followed by its status read.
+    EXPECT_EQ(target().statusReads, 3u);
+}
+
+// The operator sees the same with long reads as with a read per block: the bar's cells up to
+// the block that differs, then its first differing byte, wherever it lies in a read.
+TEST_F(Passes, AMismatchInALongReadIsReportedAsBlockByBlock) {
+    const std::vector<uint8_t> data = Counting(1000, 3);
+    Load(S3Records(0x2000, data));
+    for (const uint32_t at : {0u, 255u, 256u, 299u, 300u, 511u, 700u, 999u}) {
+        for (const uint32_t longest : {300u, 4096u}) {
+            std::vector<uint8_t> flash = data;
+            flash[at] ^= 0x5A;
+            Store(0x2000, flash);
+            ASSERT_EQ(Transfer(true), -1);
+            const std::string blockByBlock = m_console.Text();
+            EXPECT_EQ(Transfer(true, {longest}), -1);
+            EXPECT_EQ(m_console.Text(), blockByBlock) << "byte " << at << ", reads of " << longest;
+            char address[16];
+            std::snprintf(address, sizeof address, "0x%08X", 0x2000 + at);
+            EXPECT_NE(blockByBlock.find(address), std::string::npos) << blockByBlock;
+        }
+    }
+}
+
+// Stands in for an adapter's page batch: programs up to two blocks a call through the fake's
+// PageProgram, and can fail, or raise a signal, at a chosen call.
+struct FakeBatch {
+    std::vector<uint32_t> offered;  // the blocks offered to each call
+    uint32_t failingCall = 0;       // from 1; this call programs one block, then fails
+    uint32_t signallingCall = 0;
+};
+FakeBatch* g_batch = nullptr;
+
+const PageBatchOps kFakeBatch = {
+    [](const ProgramBlock* blocks, uint32_t count, uint32_t timeoutMs, uint32_t* done) -> int {
+        g_batch->offered.push_back(count);
+        const auto call = static_cast<uint32_t>(g_batch->offered.size());
+        const uint32_t take = call == g_batch->failingCall ? 1 : std::min(count, 2u);
+        for (*done = 0; *done < take; ++*done) {
+            const ProgramBlock& block = blocks[*done];
+            FakeTarget::Ops().PageProgram(block.address, block.data, block.length, timeoutMs);
+        }
+        if (call == g_batch->signallingCall) {
+            ::raise(SIGINT);
+        }
+        return call == g_batch->failingCall ? kEzWriteError : kEzOk;
+    },
+};
+
+TEST_F(Passes, PagesGoInBatchesWithTheBarAndCountOfBlockByBlock) {
+    Load(S3Records(0x10F0, Counting(600)) + S3Records(0x2000, Counting(16)));
+    uint32_t done = 0;
+    ASSERT_EQ(Transfer(false, {}, &done), 0);
+    const Lines oneByOne = target().LogOf("Program");
+    const std::string bar = m_console.Text();
+    target().Reset();
+
+    FakeBatch batch;
+    g_batch = &batch;
+    EXPECT_EQ(Transfer(false, {kEzBlockSize, &kFakeBatch}, &done), 0);
+    EXPECT_EQ(batch.offered, (std::vector<uint32_t>{4, 2}));
+    EXPECT_EQ(target().LogOf("Program"), oneByOne);
+    EXPECT_EQ(m_console.Text(), bar);
+    EXPECT_EQ(done, 616u);
+
+    // A failed batch counts the blocks it finished before the failure.
+    target().Reset();
+    batch = {{}, 2, 0};
+    EXPECT_EQ(Transfer(false, {kEzBlockSize, &kFakeBatch}, &done), kEzWriteError);
+    EXPECT_EQ(done, 256u + 256u + 88u);
+    EXPECT_NE(m_console.Text().find("\r\nОшибка 3 - "), std::string::npos);
+    g_batch = nullptr;
+}
+
+TEST_F(Passes, ASignalLetsTheBatchInProgressFinish) {
+    Load(S3Records(0x1000, Counting(1024)));
+    FakeBatch batch{{}, 0, 1};
+    g_batch = &batch;
+    const InterruptionGuard guard;
+    uint32_t done = 0;
+    EXPECT_EQ(Transfer(false, {kEzBlockSize, &kFakeBatch}, &done), kPassInterrupted);
+    EXPECT_EQ(batch.offered.size(), 1u);
+    EXPECT_EQ(done, 512u);
+    EXPECT_EQ(Flash(0x1000, 512), Counting(512));
+    g_batch = nullptr;
 }
 
 TEST_F(Passes, EachTouchedSectorIsExaminedOnce) {
