@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "inspect/dump_printer.h"
+#include "inspect/setup_import.h"
 #include "inspect/text_format.h"
 #include "settings/file_detail.h"
 
@@ -127,6 +128,11 @@ SetupFileReport InspectSetupFile(std::string_view content) {
         byAddress.begin(), byAddress.end(),
         [](const SetupProblem& a, const SetupProblem& b) { return *a.address < *b.address; });
     report.problems.insert(report.problems.end(), byAddress.begin(), byAddress.end());
+    // A sound structure may still hold values that no setting can: the import refuses them, so
+    // they are problems of the file for every reader.
+    if (report.problems.empty()) {
+        report.problems = ImportSetupReport(report).problems;
+    }
     return report;
 }
 

@@ -30,6 +30,9 @@ struct SetupFileReport {
     std::vector<SetupProblem> problems;
 };
 
+// Reads the file's lines, walks and checks its three areas, and lists every problem: of the
+// lines, of the areas' structure, and then, for a sound structure, the values that no setting
+// can hold, which the import refuses.
 SetupFileReport InspectSetupFile(std::string_view content);
 
 // Where a problem is: "строка 5", "0x0003F012" or both. UTF-8.

@@ -407,7 +407,7 @@ TEST_F(SetupImportTest, RefusesADamagedFileWithTheInspectorsProblemsAndSetsNothi
     EXPECT_TRUE(import.schedule.empty());
 }
 
-TEST_F(SetupImportTest, RefusesValuesNoSettingCanHoldAndSetsNothing) {
+TEST_F(SetupImportTest, RefusesValuesNoSettingCanHoldAndSetsNothingAndTheInspectorListsThem) {
     Tree tree;
     SetBase(tree);
     Counts(tree, 0, 3, {{"M601", 1}});
@@ -472,6 +472,9 @@ TEST_F(SetupImportTest, RefusesValuesNoSettingCanHoldAndSetsNothing) {
          "TS_TYPE"},
         {AreaKind::kMeter, ItemKind::kAddressTable, 3, 2,
          "Сетевые адреса группы 0x007E: сетевой адрес 2, а у M601 он всегда 1", "CH0_M601_1_NA"},
+        // The set's second element names meter 32 of a group of two.
+        {AreaKind::kMeter, ItemKind::kPasswordSets, 12, 32,
+         "Пароли группы 0x003C: набор 0: ТУ 32 вне группы из 2", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -489,6 +492,8 @@ TEST_F(SetupImportTest, RefusesValuesNoSettingCanHoldAndSetsNothing) {
         EXPECT_EQ(import.problems[0].text, c.problem);
         EXPECT_EQ(import.problems[0].key, c.key);
         EXPECT_TRUE(import.values.empty());
+        // --dump lists what the import refuses.
+        EXPECT_EQ(ProblemList(InspectSetupFile(text).problems), ProblemList(import.problems));
     }
 }
 
