@@ -21,6 +21,9 @@ inline constexpr std::string_view kExternalAreaTooLarge =
 // of the area, and so does the area's size message for a file longer than any area can hold,
 // which is not read at all.
 format::ExternalArea ReadExternalArea(const KeyMap& keys);
+// The same with the schedule table given, in place of the file TIME_TABLE names, which is not
+// read: the import of a setup file compiles the tree it gives before it writes the table's file.
+format::ExternalArea ReadExternalArea(const KeyMap& keys, const format::ScheduleValue& schedule);
 
 // The tables, each from its settings.
 format::EventFilterValue ReadEventFilter(const KeyMap& keys);

@@ -29,6 +29,14 @@ constexpr std::array<FileFilter, 2> kSetupFilters = {{
     {"All Files (*.*)", "*.*"},
 }};
 
+// The areas after the external one, which read nothing but settings.
+void AddMeterAndLocalAreas(std::vector<SetupAreaSlot>& areas) {
+    areas.push_back({[](KeyMap& keys) { return Checked(ReadMeterArea(keys)); }, kMeterAreaAddress,
+                     kMeterAreaTooLarge});
+    areas.push_back({[](KeyMap& keys) { return Checked(ReadLocalArea(keys)); }, kLocalAreaAddress,
+                     kLocalAreaTooLarge});
+}
+
 struct CompiledArea {
     uint32_t address;
     std::vector<uint8_t> bytes;
@@ -40,10 +48,15 @@ std::vector<SetupAreaSlot> StandardSetupAreas() {
     std::vector<SetupAreaSlot> areas;
     areas.push_back({[](KeyMap& keys) { return Checked(ReadExternalArea(keys)); },
                      kExternalAreaAddress, kExternalAreaTooLarge, "TIME_TABLE"});
-    areas.push_back({[](KeyMap& keys) { return Checked(ReadMeterArea(keys)); }, kMeterAreaAddress,
-                     kMeterAreaTooLarge});
-    areas.push_back({[](KeyMap& keys) { return Checked(ReadLocalArea(keys)); }, kLocalAreaAddress,
-                     kLocalAreaTooLarge});
+    AddMeterAndLocalAreas(areas);
+    return areas;
+}
+
+std::vector<SetupAreaSlot> StandardSetupAreas(const format::ScheduleValue& schedule) {
+    std::vector<SetupAreaSlot> areas;
+    areas.push_back({[schedule](KeyMap& keys) { return Checked(ReadExternalArea(keys, schedule)); },
+                     kExternalAreaAddress, kExternalAreaTooLarge, "TIME_TABLE"});
+    AddMeterAndLocalAreas(areas);
     return areas;
 }
 

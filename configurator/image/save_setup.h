@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/area_places.h"
+#include "format/external_records.h"
 #include "image/flash_image.h"
 #include "settings/key_map.h"
 #include "settings/user_dialogs.h"
@@ -44,6 +45,8 @@ struct SetupAreaSlot {
 
 // The external, meter and local areas in their compile order.
 std::vector<SetupAreaSlot> StandardSetupAreas();
+// The same with the schedule table given in place of the file TIME_TABLE names.
+std::vector<SetupAreaSlot> StandardSetupAreas(const format::ScheduleValue& schedule);
 
 // Compiles the areas in the order given, stopping at the first SetupFailure: from a check of
 // an area, or the area's own message when it exceeds the limit, after all its checks. The image

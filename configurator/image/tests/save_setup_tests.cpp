@@ -402,6 +402,29 @@ TEST_F(SiteSetup, AScheduleFileThatMakesTheExternalAreaTooLargeIsReportedAsSuch)
     EXPECT_FALSE(fs::exists(m_folder / "big.s19"));
 }
 
+// The schedule table given in memory takes the place of the file: nothing is opened, and the
+// bytes are those of a tree naming a file that holds the table.
+TEST_F(SiteSetup, TheScheduleTableGivenInMemoryCompilesAsTheFileHoldingItWould) {
+    const auto text = [](const CFlashImage& image) {
+        std::ostringstream records;
+        image.WriteSRecords(records, false);
+        return records.str();
+    };
+    std::vector<SetupAreaSlot> fromFile = StandardSetupAreas();
+    const std::string expected = text(CompileSetup(m_tree.Keys(), fromFile));
+
+    const std::string table = ReadBytes("examples/schedule.bin");
+    format::ScheduleValue schedule;
+    schedule.table.assign(table.begin(), table.end());
+    m_tree.Set("TIME_TABLE", (m_folder / "missing.bin").string());
+    std::vector<SetupAreaSlot> given = StandardSetupAreas(schedule);
+    EXPECT_EQ(text(CompileSetup(m_tree.Keys(), given)), expected);
+
+    // The other checks still run, in their order.
+    m_tree.Set("EXT_GID", "0x10000");
+    EXPECT_THROW(CompileSetup(m_tree.Keys(), given), SetupFailure);
+}
+
 // An area too large for its 16-bit total is not encoded, yet every check of its settings comes
 // first: an empty TIME_TABLE gives the open message, not the size message.
 TEST_F(SiteSetup, AnAreaTooLargeToFrameReportsTheChecksOfItsSettingsFirst) {
