@@ -12,10 +12,12 @@
 
 #include "cli/batch.h"
 #include "cli/console_text.h"
+#include "cli/save_setup_judge.h"
 #include "cli/settings_diff.h"
 #include "image/save_setup.h"
 #include "inspect/load_setup.h"
 #include "inspect/setup_dump.h"
+#include "inspect/setup_verdict.h"
 #include "settings/ascii_text.h"
 #include "settings/catalogue.h"
 #include "settings/command_listeners.h"
@@ -277,12 +279,24 @@ void PrintUsageRefusal(std::string_view reason, std::ostream& err) {
 // "Load Setup" with the schedule file named by the arguments; a refusal or failure is printed.
 bool LoadSetup(const Request& request, Settings& settings, std::ostream& err) {
     try {
-        const inspect::SetupImport import = inspect::ReadSetupImport(*request.loadSetup);
+        const inspect::SetupFileVerdict verdict =
+            inspect::ReadSetupVerdict(*request.loadSetup, SaveSetupJudge());
+        if (verdict.saveSetupFailure) {
+            const SetupFailure refusal =
+                inspect::SaveSetupRefusal(*request.loadSetup, *verdict.saveSetupFailure);
+            err << FailureText(FromCp1251(refusal.Message()), refusal.Detail());
+            return false;
+        }
+        const inspect::SetupImport& import = verdict.import;
         if (!import.problems.empty()) {
             err << ForConsole(inspect::RefusalText(*request.loadSetup, import.problems)) << '\n';
             return false;
         }
         inspect::ApplyLoadedSetup(import, request.saveSchedule, settings.keys);
+        if (!verdict.differences.empty()) {
+            err << ForConsole(inspect::OtherBytesText(*request.loadSetup, verdict.differences))
+                << '\n';
+        }
         // A --set of TIME_TABLE names the schedule file in its place.
         const bool named =
             std::any_of(request.sets.begin(), request.sets.end(),
@@ -352,7 +366,8 @@ int Run(const Request& request, std::ostream& out, std::ostream& err) {
     }
     if (request.dump) {
         std::ostringstream text, problem;
-        const int status = inspect::DumpSetupFile(request.dump->string(), text, problem);
+        const int status =
+            inspect::DumpSetupFile(request.dump->string(), text, problem, SaveSetupJudge());
         out << ForConsole(text.str());
         err << ForConsole(problem.str());
         return status == 0 ? kExitSuccess : kExitFailure;

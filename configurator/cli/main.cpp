@@ -6,6 +6,10 @@
 
 #include "cli/command_line.h"
 #ifdef QB_GUI
+#include <filesystem>
+#include <optional>
+
+#include "cli/save_setup_judge.h"
 #include "inspect/load_setup.h"
 #include "shell/quillon_app.h"
 #endif
@@ -19,7 +23,13 @@ int main(int argc, char** argv) {
         char name[] = "quillon";
         char* named[] = {argc == 1 ? argv[0] : name, nullptr};
         int count = 1;
-        return quillon::RunQuillonWindow(count, named, quillon::inspect::RunLoadSetupCommand);
+        // Load Setup judges a file by Save Setup, which the window's layer does not link.
+        return quillon::RunQuillonWindow(count, named,
+                                         [](quillon::KeyMap& keys, quillon::UserDialogs& dialogs,
+                                            const std::optional<std::filesystem::path>& file) {
+                                             return quillon::inspect::RunLoadSetupCommand(
+                                                 keys, dialogs, file, quillon::SaveSetupJudge());
+                                         });
     }
 #endif
     // The terminal's character set, for the Russian messages, and the user's language for the

@@ -54,13 +54,31 @@ std::string FirstNamedSetting(const std::vector<SetupProblem>& problems, size_t 
 }  // namespace
 
 SetupImport ReadSetupImport(const fs::path& path) {
+    return ReadSetupVerdict(path, {}).import;
+}
+
+SetupFileVerdict ReadSetupVerdict(const fs::path& path, const SaveSetupJudge& judge) {
     const std::optional<std::string> content = ReadSetupFileText(path.string());
     if (!content) {
         const std::string reason = ReadProblem(path);
         throw SetupFailure(ToCp1251("Не удается открыть файл " + path.string() + "."))
             .WithDetail(FileDetail(path, reason.empty() ? "ошибка чтения" : reason));
     }
-    return ImportSetupText(*content);
+    return JudgeSetupFile(*content, judge);
+}
+
+SetupFailure SaveSetupRefusal(const fs::path& path, const SetupFailure& failure) {
+    return SetupFailure(failure).WithDetail(
+        FileDetail(path, "файл настроек не загружен, настройки не изменены"));
+}
+
+std::string OtherBytesText(const fs::path& path, const std::vector<std::string>& differences) {
+    std::string text =
+        "Настройки из файла " + path.string() + " загружены. " + std::string(kOtherBytesHeading);
+    for (const std::string& line : differences) {
+        text += "\n  " + line;
+    }
+    return text;
 }
 
 std::string RefusalText(const fs::path& path, const std::vector<SetupProblem>& problems,
@@ -69,7 +87,7 @@ std::string RefusalText(const fs::path& path, const std::vector<SetupProblem>& p
                        " не загружен, настройки не изменены. Проблемы (" +
                        std::to_string(problems.size()) + "):";
     for (size_t i = 0; i < problems.size() && i < limit; ++i) {
-        text += "\n  " + ProblemPlace(problems[i]) + ": " + problems[i].text;
+        text += "\n  " + ProblemLine(problems[i]);
     }
     if (problems.size() > limit) {
         text += "\n  и ещё " + std::to_string(problems.size() - limit);
@@ -114,7 +132,8 @@ std::string ScheduleNotSavedText(size_t tableBytes) {
 }
 
 std::optional<fs::path> RunLoadSetupCommand(KeyMap& keys, UserDialogs& dialogs,
-                                            const std::optional<fs::path>& file) {
+                                            const std::optional<fs::path>& file,
+                                            const SaveSetupJudge& judge) {
     const std::optional<fs::path> path =
         file ? file
              : dialogs.AskOpenPath({CurrentFolder() / "loc_.s19", kSetupFilters, FileKind::kSetup});
@@ -122,7 +141,12 @@ std::optional<fs::path> RunLoadSetupCommand(KeyMap& keys, UserDialogs& dialogs,
         return std::nullopt;
     }
     try {
-        const SetupImport import = ReadSetupImport(*path);
+        const SetupFileVerdict verdict = ReadSetupVerdict(*path, judge);
+        if (verdict.saveSetupFailure) {
+            dialogs.ShowFailure(SaveSetupRefusal(*path, *verdict.saveSetupFailure));
+            return std::nullopt;
+        }
+        const SetupImport& import = verdict.import;
         if (!import.problems.empty()) {
             dialogs.ShowFailure(
                 SetupFailure(ToCp1251(RefusalText(*path, import.problems, kProblemsShown)))
@@ -136,6 +160,9 @@ std::optional<fs::path> RunLoadSetupCommand(KeyMap& keys, UserDialogs& dialogs,
                                  {},
                                  "Сохранить таблицу расписания из файла настройки"});
         ApplyLoadedSetup(import, schedule, keys);
+        if (!verdict.differences.empty()) {
+            dialogs.ShowMessage(ToCp1251(OtherBytesText(*path, verdict.differences)));
+        }
         // As the command line does without --save-schedule.
         if (!schedule) {
             dialogs.ShowNote(ScheduleNotSavedText(import.schedule.size()) +

@@ -8,7 +8,6 @@
 #include "inspect/dump_printer.h"
 #include "inspect/setup_import.h"
 #include "inspect/text_format.h"
-#include "settings/file_detail.h"
 
 namespace quillon::inspect {
 namespace {
@@ -136,7 +135,13 @@ SetupFileReport InspectSetupFile(std::string_view content) {
     return report;
 }
 
-void PrintSetupReport(const SetupFileReport& report, std::string_view fileName, std::ostream& out) {
+std::string ProblemLine(const SetupProblem& problem) {
+    const std::string place = ProblemPlace(problem);
+    return place.empty() ? problem.text : place + ": " + problem.text;
+}
+
+void PrintSetupReport(const SetupFileReport& report, std::string_view fileName, std::ostream& out,
+                      std::span<const std::string> differences) {
     out << "Файл настроек: " << fileName << "\n";
     out << "Записей S3 с данными: " << report.file.dataRecords << "\n";
     for (const LineFinding& note : report.file.notes) {
@@ -152,27 +157,20 @@ void PrintSetupReport(const SetupFileReport& report, std::string_view fileName, 
         }
     }
     out << "\n";
+    if (!differences.empty()) {
+        out << kOtherBytesHeading << "\n";
+        for (const std::string& line : differences) {
+            out << "  " << line << "\n";
+        }
+    }
     if (report.problems.empty()) {
         out << "Проблем не найдено.\n";
         return;
     }
     out << "Проблемы (" << report.problems.size() << "):\n";
     for (const SetupProblem& problem : report.problems) {
-        out << "  " << ProblemPlace(problem) << ": " << problem.text << "\n";
+        out << "  " << ProblemLine(problem) << "\n";
     }
-}
-
-int DumpSetupFile(const std::string& path, std::ostream& out, std::ostream& err) {
-    const std::optional<std::string> content = ReadSetupFileText(path);
-    if (!content) {
-        const std::string reason = ReadProblem(path);
-        err << "Не удается открыть файл " << path << ".\n"
-            << FileDetail(path, reason.empty() ? "ошибка чтения" : reason) << "\n";
-        return 1;
-    }
-    const SetupFileReport report = InspectSetupFile(*content);
-    PrintSetupReport(report, path, out);
-    return report.problems.empty() ? 0 : 1;
 }
 
 }  // namespace quillon::inspect

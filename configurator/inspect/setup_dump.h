@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,14 +39,19 @@ SetupFileReport InspectSetupFile(std::string_view content);
 // Where a problem is: "строка 5", "0x0003F012" or both. UTF-8.
 std::string ProblemPlace(const SetupProblem& problem);
 
+// "<place>: <text>", or the text alone for a problem of no place (Save Setup's). UTF-8.
+std::string ProblemLine(const SetupProblem& problem);
+
 // The whole file at path; none when it is no regular file or cannot be read.
 std::optional<std::string> ReadSetupFileText(const std::string& path);
 
-// The report as text, ending with the problem count. UTF-8.
-void PrintSetupReport(const SetupFileReport& report, std::string_view fileName, std::ostream& out);
+// What comes before the lines that say which areas Save Setup would write with other bytes.
+inline constexpr std::string_view kOtherBytesHeading =
+    "Save Setup запишет из этих настроек другие байты:";
 
-// Reads the file at path and prints its report to out; returns 0 for a file without problems
-// and 1 otherwise. A file that cannot be read is reported on err (with 1).
-int DumpSetupFile(const std::string& path, std::ostream& out, std::ostream& err);
+// The report as text, then the areas Save Setup would write otherwise (UTF-8 lines), ending with
+// the problem count. UTF-8.
+void PrintSetupReport(const SetupFileReport& report, std::string_view fileName, std::ostream& out,
+                      std::span<const std::string> differences = {});
 
 }  // namespace quillon::inspect

@@ -13,6 +13,7 @@
 #include "image/save_setup.h"
 #include "inspect/area_report.h"
 #include "inspect/setup_dump.h"
+#include "inspect/setup_verdict.h"
 #include "setup_fixture.h"
 
 namespace quillon::inspect {

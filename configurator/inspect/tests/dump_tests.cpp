@@ -1,6 +1,7 @@
 // quillon --dump over whole setup files: sound files exit 0, every damaged copy names the
 // address of the damage and exits 1.
 #include "inspect/setup_dump.h"
+#include "inspect/setup_verdict.h"
 
 #include <gtest/gtest.h>
 

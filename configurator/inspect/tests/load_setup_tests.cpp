@@ -105,6 +105,39 @@ TEST_F(LoadSetupCommand, ARefusalNamesTheSettingOfItsFirstProblemThatHasOne) {
     EXPECT_EQ(m_dialogs.FailureKeys(), Strings{"CH0_UART_SPEED"});
 }
 
+// Save Setup is judged by the program; the window shows its failure as Save Setup's own message
+// box would, and leads to the setting it names.
+TEST_F(LoadSetupCommand, RefusesAFileSaveSetupWouldRefuseWithItsMessageAndSetsAndWritesNothing) {
+    const SaveSetupJudge refuse = [](const SetupFileReport&, const SetupImport&) {
+        return SaveSetupCheck{
+            SetupFailure::FromUtf8("Повторяющийся адрес для канала 0").WithKey("CH0_M230_3_NA"),
+            {}};
+    };
+    m_dialogs.Answer(m_setup);
+    EXPECT_EQ(RunLoadSetupCommand(m_tree.Keys(), m_dialogs, {}, refuse), std::nullopt);
+    EXPECT_EQ(m_dialogs.Questions(), Strings{"open"});
+    EXPECT_EQ(m_dialogs.Messages(), Strings{"Повторяющийся адрес для канала 0"});
+    EXPECT_EQ(m_dialogs.Details(),
+              Strings{m_setup.string() + ": файл настроек не загружен, настройки не изменены"});
+    EXPECT_EQ(m_dialogs.FailureKeys(), Strings{"CH0_M230_3_NA"});
+    EXPECT_EQ(m_tree.Text("LOC_GID"), "");
+}
+
+TEST_F(LoadSetupCommand, SetsTheTreeAndThenSaysInAMessageWhatSaveSetupWillWriteOtherwise) {
+    const SaveSetupJudge otherBytes = [](const SetupFileReport&, const SetupImport&) {
+        return SaveSetupCheck{std::nullopt, {"область 1: почему", "область 2"}};
+    };
+    m_dialogs.Answer(m_setup);
+    m_dialogs.Answer(m_folder.Path() / "schedule.bin");
+    EXPECT_EQ(RunLoadSetupCommand(m_tree.Keys(), m_dialogs, {}, otherBytes), m_setup);
+    EXPECT_EQ(m_dialogs.Messages(),
+              Strings{"Настройки из файла " + m_setup.string() +
+                      " загружены. Save Setup запишет из этих настроек другие байты:\n"
+                      "  область 1: почему\n  область 2"});
+    EXPECT_EQ(m_dialogs.FailureKeys(), Strings{});
+    EXPECT_EQ(m_tree.Text("LOC_GID"), "0x0103");
+}
+
 TEST_F(LoadSetupCommand, ShowsAtMostTwentyProblemsAndCountsTheRest) {
     std::vector<SetupProblem> problems(23, SetupProblem{3, std::nullopt, "x"});
     const std::string text = RefusalText("a.s19", problems, 20);
