@@ -32,6 +32,7 @@
 #include "image/save_setup.h"
 #include "inspect/area_report.h"
 #include "inspect/setup_import.h"
+#include "resettable_tree.h"
 #include "settings/catalogue.h"
 #include "settings/command_listeners.h"
 #include "settings/control_factory.h"
@@ -165,52 +166,6 @@ void CheckCompiled(const quillon::CFlashImage& image) {
         }
     }
 }
-
-// The whole tree, built once: building it costs far more than loading and compiling. The
-// controls are the only store of the values, so putting every control back as it was made
-// gives each input the tree as the main window starts with it.
-class ResettableTree : public quillon::ControlFactory {
-public:
-    ResettableTree() : m_root(quillon::BuildCatalogue(*this, m_listeners)) {
-        m_root->RegisterKeys(m_keys);
-        for (auto& [control, initial] : m_controls) {
-            initial = *control;
-        }
-        m_initialText = quillon::FormatIniFile(m_keys);
-    }
-
-    std::unique_ptr<quillon::EditorControl> CreateControl(const quillon::ControlOptions& options,
-                                                          int32_t id) override {
-        auto control = std::make_unique<quillon::MemoryControl>(options, id);
-        m_controls.emplace_back(control.get(),
-                                *control);  // the state after the build is taken later
-        return control;
-    }
-    const quillon::SystemMetrics& Metrics() const override { return m_inner.Metrics(); }
-    std::optional<std::string> AskOpenPath() override { return std::nullopt; }
-
-    void Reset() {
-        for (auto& [control, initial] : m_controls) {
-            *control = initial;
-        }
-        // What the INI file shows of the tree must be back as well; formatting the whole tree
-        // costs twice the rest of an input, so it is checked on every 64th.
-        if (m_resets++ % 64 == 0) {
-            FUZZ_CHECK(quillon::FormatIniFile(m_keys) == m_initialText);
-        }
-    }
-
-    quillon::KeyMap& Keys() { return m_keys; }
-
-private:
-    quillon::MemoryControlFactory m_inner;
-    std::vector<std::pair<quillon::MemoryControl*, quillon::MemoryControl>> m_controls;
-    quillon::CommandListeners m_listeners;
-    quillon::KeyMap m_keys;
-    std::unique_ptr<quillon::CSetupEntry> m_root;
-    std::string m_initialText;
-    uint64_t m_resets = 0;
-};
 
 // The setup file imported into a tree as the window starts with it, then compiled again.
 void CheckImportedAgain(const std::string& text) {

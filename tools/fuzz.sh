@@ -37,10 +37,13 @@ status=0
 for t in "${targets[@]}"; do
     bin=build-fuzz/bin/${t}_fuzzer
     mkdir -p "build-fuzz/corpus/$t" "build-fuzz/crashes/$t"
+    # A whole setup file's text runs to some 15 KB; the other inputs are short.
+    max_len=8192
+    if [ "$t" = setup_file ]; then max_len=32768; fi
     echo "== $t: ${seconds} s" >&2
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$bin" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=1024 \
+        "$bin" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=1024 \
             -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$t/" \
             "build-fuzz/corpus/$t" "fuzz/corpus/$t" 2>"build-fuzz/$t.log"; then
         tail -n 40 "build-fuzz/$t.log" >&2
