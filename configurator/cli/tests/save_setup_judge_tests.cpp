@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -88,10 +89,27 @@ protected:
 constexpr uint16_t kM230Group = 0x0014;  // channel 0: meters 1 and 2 share passwords, 3 not
 constexpr uint16_t kSebGroup = 0x001E;
 
+// Also as brivel -rs reads it from a unit: the erased flash after each area is no part of it.
 TEST_F(SaveSetupJudgeTest, TheSitesOwnFileCompilesBackToItsBytes) {
-    const inspect::SaveSetupCheck check = Judge(FileText(Site()));
-    EXPECT_FALSE(check.failure.has_value());
-    EXPECT_EQ(check.differences, std::vector<std::string>{});
+    const Areas site = Site();
+    std::vector<uint8_t> flash(0x40000 - kMeterAreaAddress, 0xFF);
+    const auto place = [&flash](uint32_t address, const std::vector<uint8_t>& bytes) {
+        std::copy(bytes.begin(), bytes.end(), flash.begin() + (address - kMeterAreaAddress));
+    };
+    place(kMeterAreaAddress, format::Encode(site.meter));
+    place(kExternalAreaAddress, format::Encode(site.external));
+    place(kLocalAreaAddress, format::Encode(site.local));
+    CFlashImage readBack;
+    readBack.Seek(kMeterAreaAddress);
+    readBack.Write(flash);
+    std::ostringstream readBackText;
+    readBack.WriteSRecords(readBackText, false);
+
+    for (const std::string& text : {FileText(site), readBackText.str()}) {
+        const inspect::SaveSetupCheck check = Judge(text);
+        EXPECT_FALSE(check.failure.has_value());
+        EXPECT_EQ(check.differences, std::vector<std::string>{});
+    }
 }
 
 TEST_F(SaveSetupJudgeTest, RefusesWhatSaveSetupRefusesWithItsMessageAndSetting) {
