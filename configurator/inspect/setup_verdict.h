@@ -35,6 +35,7 @@ struct SetupFileVerdict {
     SetupImport import;
     // Save Setup's failure over the imported tree, also listed among the problems.
     std::optional<SetupFailure> saveSetupFailure;
+    // The judge's lines for a sound file whose areas Save Setup would write otherwise.
     std::vector<std::string> differences;
 
     bool Sound() const { return report.problems.empty(); }
