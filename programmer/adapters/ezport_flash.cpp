@@ -213,6 +213,9 @@ void EzPortFlash::EndFrame() {
                 m_memory[address + i] &= m_frame[4 + i];
             }
             ++m_programs;
+            if (m_stuckFromProgram != 0 && m_programs >= m_stuckFromProgram) {
+                m_stuckBusy = true;
+            }
             StartBusy(m_timing.pageProgramMs);
             break;
         }

@@ -370,12 +370,12 @@ TEST_P(UmockdevTwoProgramsTest, ASecondProgramIsRefusedWhileTheFirstHoldsTheAdap
     UsbNodeFaults faults;
     faults.beforeBulk = [&] {
         if (!holding && flash->ProgramCount() >= 3) {
-            flash->SetStuckBusy(true);
             holding = true;
         }
     };
     Bench bench(GetParam(), faults);
     flash = &bench.Flash();
+    flash->SetStuckFromProgram(3);
     bench.folder.Write("loc_.s19", kSetupImage.Records());
     BrivelRun first;
     std::thread firstRun([&] { first = bench.Run({"-w", "loc_.s19", "-v"}); });
@@ -389,6 +389,12 @@ TEST_P(UmockdevTwoProgramsTest, ASecondProgramIsRefusedWhileTheFirstHoldsTheAdap
     const testing::UsbNodeLog log = bench.testbed.Log(bench.Port());
     bench.testbed.WithDevice(bench.Port(), [&] { flash->SetStuckBusy(false); });
     firstRun.join();
+    {
+        std::string dbg = "claimed:";
+        for (unsigned c : log.claimed) dbg += " " + std::to_string(c);
+        dbg += " connected=" + std::to_string(log.connected) + " dropped=" + std::to_string(log.dropped) + " transfers-before=" + std::to_string(transfers) + " after=" + std::to_string(log.bulkTransfers);
+        EXPECT_EQ(second.exitStatus, 255) << dbg << "\nFIRST:\n" << first.output;
+    }
     EXPECT_EQ(second.exitStatus, 255) << second.output;
     EXPECT_NE(second.output.find("Не удается получить доступ к программатору!\r\n"
                                  "Устройство занято другой программой.\r\n"),

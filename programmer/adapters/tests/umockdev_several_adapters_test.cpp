@@ -134,10 +134,10 @@ TEST(UmockdevSeveralAdapters, ProgramAtOnceEachItsUnitAndShareOneLog) {
     for (std::size_t i = 0; i < places.size(); ++i) {
         UsbNodeFaults faults;
         EzPortFlash* flash = places[i].flash;
+        flash->SetStuckFromProgram(3);
         std::atomic<bool>* mine = &held[i];
         faults.beforeBulk = [flash, mine, &released] {
             if (!released && !*mine && flash->ProgramCount() >= 3) {
-                flash->SetStuckBusy(true);
                 *mine = true;
             }
         };
