@@ -48,8 +48,9 @@ public:
         }
     }
     // Stuck from the n-th page program on (counting from 1): that page stays busy until
-    // SetStuckBusy(false). Unlike SetStuckBusy from outside, it cannot come too late, when
-    // the page it was meant for has already finished.
+    // SetStuckBusy(false). The flash counts the pages itself, so this takes a page in the
+    // middle of a batch that one transfer carries, which SetStuckBusy between transfers
+    // cannot reach.
     void SetStuckFromProgram(uint32_t n) { m_stuckFromProgram = n; }
     void SetFailWrites(bool fail) { m_failWrites = fail; }
 

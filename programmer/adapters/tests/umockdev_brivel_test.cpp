@@ -362,8 +362,9 @@ bool Eventually(Condition condition) {
 class UmockdevTwoProgramsTest : public ::testing::TestWithParam<Adapter> {};
 
 // A second program started while a first one programs the adapter is refused as the adapter
-// is in use and sends it nothing; the first one ends as if alone. The first one is held in a
-// page program (the flash stays busy) until the second has ended.
+// is in use and sends it nothing; the first one ends as if alone. The first one is held in its
+// third page program (the flash stays busy) until the second has ended; the page's 5 s
+// time-out is ample for a program that is refused.
 TEST_P(UmockdevTwoProgramsTest, ASecondProgramIsRefusedWhileTheFirstHoldsTheAdapter) {
     std::atomic<bool> holding = false;
     EzPortFlash* flash = nullptr;
@@ -375,11 +376,23 @@ TEST_P(UmockdevTwoProgramsTest, ASecondProgramIsRefusedWhileTheFirstHoldsTheAdap
     };
     Bench bench(GetParam(), faults);
     flash = &bench.Flash();
+    // The flash itself takes the page: over the FT2232H the whole file goes out in one write.
     flash->SetStuckFromProgram(3);
     bench.folder.Write("loc_.s19", kSetupImage.Records());
     BrivelRun first;
     std::thread firstRun([&] { first = bench.Run({"-w", "loc_.s19", "-v"}); });
-    ASSERT_TRUE(Eventually([&] { return holding.load(); }));
+    uint32_t heldAt = 0;
+    const auto release = [&] {
+        bench.testbed.WithDevice(bench.Port(), [&] {
+            heldAt = flash->ProgramCount();
+            flash->SetStuckBusy(false);
+        });
+        firstRun.join();
+    };
+    if (!Eventually([&] { return holding.load(); })) {
+        release();
+        FAIL() << "the first program never reached its third page:\n" << first.output;
+    }
     const uint64_t transfers = bench.testbed.Log(bench.Port()).bulkTransfers;
     TempFolder other;
     other.Write("other.s19", kSetupImage.Records());
@@ -387,14 +400,8 @@ TEST_P(UmockdevTwoProgramsTest, ASecondProgramIsRefusedWhileTheFirstHoldsTheAdap
     // The first program polls the busy flash meanwhile; the second one sent no bulk transfer
     // of its own, as its claim was refused.
     const testing::UsbNodeLog log = bench.testbed.Log(bench.Port());
-    bench.testbed.WithDevice(bench.Port(), [&] { flash->SetStuckBusy(false); });
-    firstRun.join();
-    {
-        std::string dbg = "claimed:";
-        for (unsigned c : log.claimed) dbg += " " + std::to_string(c);
-        dbg += " connected=" + std::to_string(log.connected) + " dropped=" + std::to_string(log.dropped) + " transfers-before=" + std::to_string(transfers) + " after=" + std::to_string(log.bulkTransfers);
-        EXPECT_EQ(second.exitStatus, 255) << dbg << "\nFIRST:\n" << first.output;
-    }
+    release();
+    EXPECT_EQ(heldAt, 3u) << "the first program was not held in its third page";
     EXPECT_EQ(second.exitStatus, 255) << second.output;
     EXPECT_NE(second.output.find("Не удается получить доступ к программатору!\r\n"
                                  "Устройство занято другой программой.\r\n"),
@@ -402,7 +409,8 @@ TEST_P(UmockdevTwoProgramsTest, ASecondProgramIsRefusedWhileTheFirstHoldsTheAdap
         << second.output;
     EXPECT_EQ(log.claimsRefused, 1u);
     EXPECT_GT(log.bulkTransfers, transfers);
-    EXPECT_EQ(first.exitStatus, 0) << first.output;
+    EXPECT_EQ(first.exitStatus, 0)
+        << first.output << "\nthe second ran " << second.elapsedMs << " ms";
     bench.testbed.Log(bench.Port());
     EXPECT_TRUE(bench.Flash().Memory() == kSetupImage.Flash());
     EXPECT_TRUE(bench.Released());

@@ -134,6 +134,7 @@ TEST(UmockdevSeveralAdapters, ProgramAtOnceEachItsUnitAndShareOneLog) {
     for (std::size_t i = 0; i < places.size(); ++i) {
         UsbNodeFaults faults;
         EzPortFlash* flash = places[i].flash;
+        // The flash itself takes the page: an FT2232H gets the whole file in one write.
         flash->SetStuckFromProgram(3);
         std::atomic<bool>* mine = &held[i];
         faults.beforeBulk = [flash, mine, &released] {
@@ -188,8 +189,12 @@ TEST(UmockdevSeveralAdapters, ProgramAtOnceEachItsUnitAndShareOneLog) {
     }
     const bool heldTogether = allHeld();
     released = true;
+    std::vector<uint32_t> heldAt;
     for (const Place& place : places) {
-        testbed.WithDevice(place.port, [&] { place.flash->SetStuckBusy(false); });
+        testbed.WithDevice(place.port, [&] {
+            heldAt.push_back(place.flash->ProgramCount());
+            place.flash->SetStuckBusy(false);
+        });
     }
     desk.join();
     const auto text = [&folder](const char* name) {
@@ -197,6 +202,7 @@ TEST(UmockdevSeveralAdapters, ProgramAtOnceEachItsUnitAndShareOneLog) {
         return std::string(bytes.begin(), bytes.end());
     };
     EXPECT_TRUE(heldTogether) << "the three runs were never in their passes at once";
+    EXPECT_EQ(heldAt, (std::vector<uint32_t>{3, 3, 3})) << "not every target held its third page";
     ASSERT_EQ(status, 0) << text("desk.out");
     // The FTDI chips in the bus's order, without their channels B.
     EXPECT_EQ(SortedLines(text("adapters.txt")),
