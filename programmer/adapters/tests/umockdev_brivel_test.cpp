@@ -127,9 +127,9 @@ protected:
 
     static constexpr uint32_t kBoundMs = 60000;
     TempFolder m_folder;
-    UsbTestbed m_testbed;
     UsbProgrammerDevice m_programmer;
     Ft2232hDevice m_ftdi{"A1B2C3D4"};
+    UsbTestbed m_testbed;  // after its devices, which must outlive it
 };
 
 using UmockdevListTest = UmockdevBrivelTest;
@@ -175,9 +175,9 @@ class UmockdevRunTest : public ::testing::TestWithParam<std::tuple<Adapter, RunC
 TEST_P(UmockdevRunTest, LeavesTheFlashEqualToTheFile) {
     const auto& [adapter, c] = GetParam();
     TempFolder folder;
-    UsbTestbed testbed;
     UsbProgrammerDevice programmer;
     Ft2232hDevice ftdi("A1B2C3D4");
+    UsbTestbed testbed;
     testbed.Plug(kProgrammerPort, 5, programmer);
     testbed.Plug(kFtdiPort, 3, ftdi);
     const bool usb = adapter == Adapter::kUsbProgrammer;
@@ -260,9 +260,9 @@ class UmockdevFaultTest : public ::testing::TestWithParam<std::tuple<Adapter, Fa
 TEST_P(UmockdevFaultTest, EndsTheRunWithItsMessageAndExitStatus255) {
     const auto& [adapter, c] = GetParam();
     TempFolder folder;
-    UsbTestbed testbed;
     UsbProgrammerDevice programmer;
     Ft2232hDevice ftdi("A1B2C3D4");
+    UsbTestbed testbed;
     const bool usb = adapter == Adapter::kUsbProgrammer;
     EzPortFlash& flash = usb ? programmer.Flash() : ftdi.Flash();
     UsbNodeFaults faults;
@@ -333,9 +333,9 @@ struct Bench {
 
     bool usb;
     TempFolder folder;
-    UsbTestbed testbed;
     UsbProgrammerDevice programmer;
     Ft2232hDevice ftdi{"A1B2C3D4"};
+    UsbTestbed testbed;  // after its devices, which must outlive it
 };
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -550,8 +550,8 @@ TEST(UmockdevFt2232h, OpensByTheNameTheListShows) {
 // opening sends carries divisor bits in wIndex's high byte).
 TEST(UmockdevFt2232h, ReceivesTheSetUpRequestsOfTheD2xxCalls) {
     TempFolder folder;
-    UsbTestbed testbed;
     Ft2232hDevice ftdi("A1B2C3D4");
+    UsbTestbed testbed;
     testbed.Plug(kFtdiPort, 3, ftdi);
     folder.Write("loc_.s19", kSetupImage.Records());
     const BrivelRun run = testing::RunBrivel(

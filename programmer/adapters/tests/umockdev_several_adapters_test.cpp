@@ -110,7 +110,6 @@ TEST(UmockdevSeveralAdapters, ProgramAtOnceEachItsUnitAndShareOneLog) {
         FAIL() << "python3 was not found when the build was configured";
     }
     TempFolder folder;
-    UsbTestbed testbed;
     UsbProgrammerDevice programmer;
     Ft2232hDevice first("A1B2C3D4");
     Ft2232hDevice second("E5F6A7B8");
@@ -130,6 +129,8 @@ TEST(UmockdevSeveralAdapters, ProgramAtOnceEachItsUnitAndShareOneLog) {
     // the holds end after 3 s whatever happened.
     std::array<std::atomic<bool>, 3> held = {false, false, false};
     std::atomic<bool> released = false;
+    // After the devices and the flags its hooks read, which must outlive its thread.
+    UsbTestbed testbed;
     const std::array<testing::MockUsbDevice*, 3> devices = {&programmer, &first, &second};
     for (std::size_t i = 0; i < places.size(); ++i) {
         UsbNodeFaults faults;
