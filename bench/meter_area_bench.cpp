@@ -1,5 +1,5 @@
 // Compiling the meter area of a full configuration: 128 meters with passwords on each channel.
-// Prepare, GetSize and Build are what "Save Setup" runs for it; the tree is built once.
+// Reading, measuring and encoding it are what "Save Setup" runs for it; the tree is built once.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -52,14 +52,14 @@ public:
         m_keys.Find("TS_PASS")->SetText("1,2,3,4,5,6");
     }
 
-    // The area's size, or 0 when it is refused.
+    // The area's size, or 0 when it is refused; encoded whenever its 16-bit total allows.
     size_t Compile() {
-        CStpAreaCnt area;
         try {
-            area.Prepare(m_keys);
-            const size_t size = area.GetSize(m_keys);
-            m_buffer.resize(size);
-            area.Build(m_buffer, m_keys);
+            const format::MeterArea area = ReadMeterArea(m_keys);
+            const size_t size = format::EncodedSize(area);
+            if (size <= format::kLargestArea) {
+                m_bytes = format::Encode(area);
+            }
             return size;
         } catch (const SetupFailure&) {
             return 0;
@@ -71,7 +71,7 @@ private:
     CommandListeners m_listeners;
     std::unique_ptr<CSetupEntry> m_root;
     KeyMap m_keys;
-    std::vector<uint8_t> m_buffer;
+    std::vector<uint8_t> m_bytes;
 };
 
 std::string Bytes(int value) {

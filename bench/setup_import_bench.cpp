@@ -51,9 +51,7 @@ void SetMeters(TreeFixture& tree, int own) {
 }
 
 size_t MeterAreaSize(TreeFixture& tree) {
-    quillon::CStpAreaCnt area;
-    area.Prepare(tree.Keys());
-    return area.GetSize(tree.Keys());
+    return quillon::format::EncodedSize(quillon::ReadMeterArea(tree.Keys()));
 }
 
 // Save Setup's text of the full configuration; the schedule table goes into the folder.
@@ -82,12 +80,10 @@ std::string FullSetupFile(const quillon::testing::TempFolder& folder) {
     const auto schedule = folder / "schedule.bin";
     quillon::testing::WriteBytes(schedule, "x");
     tree.Set("TIME_TABLE", schedule.string());
-    quillon::CStpAreaExt external;
-    quillon::testing::WriteBytes(schedule,
-                                 std::string(kLimit - external.GetSize(tree.Keys()) + 1, 'S'));
-    quillon::CStpAreaLoc local;
-    tree.Set("LOC_MAIN_CHAN_SYS",
-             "KOMM-01" + std::string(kLimit - local.GetSize(tree.Keys()), '-'));
+    const size_t external = quillon::format::EncodedSize(quillon::ReadExternalArea(tree.Keys()));
+    quillon::testing::WriteBytes(schedule, std::string(kLimit - external + 1, 'S'));
+    const size_t local = quillon::format::EncodedSize(quillon::ReadLocalArea(tree.Keys()));
+    tree.Set("LOC_MAIN_CHAN_SYS", "KOMM-01" + std::string(kLimit - local, '-'));
 
     std::vector<quillon::SetupAreaSlot> areas = quillon::StandardSetupAreas();
     std::ostringstream text;

@@ -16,7 +16,7 @@
 
 namespace {
 
-using quillon::PasswordBytes;
+using quillon::format::PasswordBytes;
 
 struct Converted {
     uint32_t value;

@@ -15,19 +15,29 @@ import sys
 # for a more specific folder comes before the row of the folder around it. Test support
 # ("settings/testing/...", "core/testing/...") is a layer of its own that only tests, test
 # support and the benchmarks may include: the programs never do.
+#
+# The setup-area format includes nothing of ours; the image builder (which writes the areas)
+# and the inspector (which reads them) stand on it and on the settings, and neither includes
+# the other: the reader checks the writer through the tests, not through shared code.
+FORMAT = {"format"}
 SETTINGS = {"settings"}
-IMAGE = SETTINGS | {"image"}
-INSPECT = SETTINGS | {"inspect"}
+IMAGE = FORMAT | SETTINGS | {"image"}
+INSPECT = FORMAT | SETTINGS | {"inspect"}
 SHELL = IMAGE | {"shell"}
 CLI = IMAGE | {"inspect", "cli"}
 CORE = {"core"}
 ADAPTERS = CORE | {"adapters"}
-QUILLON_TESTING = {"settings/testing"}
+FORMAT_TESTING = {"format/testing"}
+SETTINGS_TESTING = {"settings/testing"}
+QUILLON_TESTING = FORMAT_TESTING | SETTINGS_TESTING
 BRIVEL_TESTING = {"core/testing", "adapters/testing"}
 
 RULES = [
-    ("configurator/settings/testing", "*", SETTINGS | QUILLON_TESTING),
-    ("configurator/settings/tests", "*", SETTINGS | QUILLON_TESTING),
+    ("configurator/format/testing", "*", FORMAT | FORMAT_TESTING),
+    ("configurator/format/tests", "*", FORMAT | FORMAT_TESTING),
+    ("configurator/format", "*", FORMAT),
+    ("configurator/settings/testing", "*", SETTINGS | SETTINGS_TESTING),
+    ("configurator/settings/tests", "*", SETTINGS | SETTINGS_TESTING),
     ("configurator/settings", "*", SETTINGS),
     ("configurator/image/tests", "*", IMAGE | QUILLON_TESTING),
     ("configurator/image", "*", IMAGE),

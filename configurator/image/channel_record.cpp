@@ -1,9 +1,7 @@
 #include "image/channel_record.h"
 
 #include <string>
-#include <vector>
 
-#include "image/area.h"
 #include "settings/setup_entry.h"
 #include "settings/setup_failure.h"
 
@@ -11,112 +9,59 @@ namespace quillon {
 
 namespace {
 
-// Channel kinds as the communicator reads them: the letters m and t.
-constexpr uint32_t kModemKind = 0x6D;
-constexpr uint32_t kEthernetKind = 0x74;
-
-// Entry tags: bit 7 set means the value itself follows, clear means an offset to a string.
-constexpr uint8_t kTagKind = 0x80;
-constexpr uint8_t kTagSys = 0x01;
-constexpr uint8_t kTagSrv = 0x02;
-constexpr uint8_t kTagTry = 0x03;
-constexpr uint8_t kTagApn = 0x04;
-constexpr uint8_t kTagIp = 0x84;
-constexpr uint8_t kTagGate = 0x85;
-constexpr uint8_t kTagMask = 0x86;
-
-struct StringItem {
-    std::string_view name;
-    uint8_t tag;
-};
-
-constexpr StringItem kCommonStrings[] = {{"SYS", kTagSys}, {"SRV", kTagSrv}, {"TRY", kTagTry}};
-constexpr StringItem kApnString = {"APN", kTagApn};
-
-std::vector<StringItem> ChannelStrings(bool modem) {
-    std::vector<StringItem> items(std::begin(kCommonStrings), std::end(kCommonStrings));
-    if (modem) {
-        items.push_back(kApnString);
+// A text item that must not be empty.
+std::string ReadText(Module module, LinkChannel channel, ChannelItem item, const KeyMap& keys) {
+    const CSetupEntry& entry = keys.Get(ChannelKey(module, channel, item));
+    if (!entry.IsValid()) {
+        throw SetupFailure::FromUtf8("Неправильное поле \"" + std::string(ItemName(item)) + "\"")
+            .WithKey(ChannelKey(module, channel, item));
     }
-    return items;
+    return entry.GetText();
+}
+
+uint32_t ReadAddress(Module module, LinkChannel channel, ChannelItem item, const KeyMap& keys) {
+    return keys.Get(ChannelKey(module, channel, item)).GetAddress();
 }
 
 }  // namespace
 
-std::string ChannelKey(std::string_view prefix, std::string_view channel, std::string_view item) {
-    std::string key(prefix);
-    key += '_';
-    key += channel;
-    key += "_CHAN_";
-    key += item;
-    return key;
-}
-
-size_t ChannelRecordSize(std::string_view prefix, std::string_view channel, const KeyMap& keys) {
-    const CSetupEntry& type = keys.Get(ChannelKey(prefix, channel, "TYPE"));
+format::ChannelRecord ReadChannel(Module module, LinkChannel channel, const KeyMap& keys) {
+    const CSetupEntry& type = keys.Get(ChannelKey(module, channel, ChannelItem::kType));
     if (!type.IsValid()) {
         throw SetupFailure::FromUtf8("Неправильное поле \"Тип канала\".")
-            .WithKey(ChannelKey(prefix, channel, "TYPE"));
+            .WithKey(ChannelKey(module, channel, ChannelItem::kType));
     }
-    if (type.GetSelection() != 0) {
+    format::ChannelRecord record;
+    record.modem = type.GetSelection() != 0;
+    if (record.modem) {
         // A modem channel's APN is checked before its other texts.
-        ChannelStringSize(prefix, channel, "APN", keys);
-        return kModemChannelRecordSize;
+        record.apn = ReadText(module, channel, ChannelItem::kApn, keys);
     }
-    return kEthernetChannelRecordSize;
+    record.sys = ReadText(module, channel, ChannelItem::kSys, keys);
+    record.srv = ReadText(module, channel, ChannelItem::kSrv, keys);
+    record.tryText = ReadText(module, channel, ChannelItem::kTry, keys);
+    if (!record.modem) {
+        record.ip = ReadAddress(module, channel, ChannelItem::kIp, keys);
+        record.gateway = ReadAddress(module, channel, ChannelItem::kGate, keys);
+        record.mask = ReadAddress(module, channel, ChannelItem::kMask, keys);
+    }
+    return record;
 }
 
-size_t ChannelStringSize(std::string_view prefix, std::string_view channel, std::string_view item,
-                         const KeyMap& keys) {
-    const CSetupEntry& entry = keys.Get(ChannelKey(prefix, channel, item));
-    if (!entry.IsValid()) {
-        throw SetupFailure::FromUtf8("Неправильное поле \"" + std::string(item) + "\"")
-            .WithKey(ChannelKey(prefix, channel, item));
+format::GidValue ReadGid(Module module, const KeyMap& keys) {
+    const uint32_t gid = keys.Get(GidKey(module)).GetNumber();
+    if (gid > 0xFFFF) {
+        throw SetupFailure::FromUtf8("Неправильное поле \"GID\"").WithKey(GidKey(module));
     }
-    return StringSize(entry.GetText());
+    return format::GidOf(static_cast<uint16_t>(gid));
 }
 
-size_t ChannelSize(std::string_view prefix, std::string_view channel, const KeyMap& keys) {
-    const size_t record = ChannelRecordSize(prefix, channel, keys);
-    size_t size = record;
-    for (const StringItem& item : ChannelStrings(record == kModemChannelRecordSize)) {
-        size += ChannelStringSize(prefix, channel, item.name, keys);
-    }
-    return size;
-}
-
-void WriteChannelRecord(CArea& area, std::string_view prefix, std::string_view channel,
-                        size_t& cursor, const KeyMap& keys) {
-    const size_t size = ChannelRecordSize(prefix, channel, keys);
-    const bool modem = size == kModemChannelRecordSize;
-    const std::vector<StringItem> strings = ChannelStrings(modem);
-
-    area.ResolveLabel(cursor, "RAY_0000_CHAN_" + std::string(channel));
-    area.PutU16(size, cursor);
-    area.PutU8(modem ? 5 : 7, cursor);
-    area.PutU8(kTagKind, cursor);
-    area.PutU32(modem ? kModemKind : kEthernetKind, cursor);
-    for (const StringItem& item : strings) {
-        area.PutU8(item.tag, cursor);
-        area.DefineLabel(cursor, ChannelKey(prefix, channel, item.name));
-    }
-    if (!modem) {
-        const struct {
-            std::string_view name;
-            uint8_t tag;
-        } addresses[] = {{"IP", kTagIp}, {"GATE", kTagGate}, {"MASK", kTagMask}};
-        for (const auto& address : addresses) {
-            area.PutU8(address.tag, cursor);
-            area.PutU32(keys.Get(ChannelKey(prefix, channel, address.name)).GetAddress(), cursor);
-        }
-    }
-    area.AddChecksum(cursor, size - 2);
-
-    for (const StringItem& item : strings) {
-        const std::string key = ChannelKey(prefix, channel, item.name);
-        area.ResolveLabel(cursor, key);
-        area.PutString(keys.Get(key).GetText(), cursor);
-    }
+format::ModuleRecords ReadModuleRecords(Module module, const KeyMap& keys) {
+    format::ModuleRecords records;
+    records.gid = ReadGid(module, keys);
+    records.main = ReadChannel(module, LinkChannel::kMain, keys);
+    records.reserve = ReadChannel(module, LinkChannel::kReserve, keys);
+    return records;
 }
 
 }  // namespace quillon

@@ -1,37 +1,23 @@
-// The communication channel record of the local and external areas, and the bare strings that
-// follow it. Both areas size and write their "MAIN" and "RSV" channels with these functions;
-// prefix is the key prefix, "LOC" or "EXT".
+// The communication channels of the local and the external area, read from the settings: the
+// main and the reserve channel of a module, each an Ethernet or a modem connection.
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <string_view>
-
+#include "format/setup_areas.h"
 #include "settings/key_map.h"
+#include "settings/setting_keys.h"
 
 namespace quillon {
 
-class CArea;
+// Checks the channel's type, then (for a modem channel) its APN text, then its SYS, SRV and TRY
+// texts, stopping at the first failure, and returns the record with its strings. The addresses
+// of an Ethernet channel are taken as they are (a blank octet counts as 0).
+format::ChannelRecord ReadChannel(Module module, LinkChannel channel, const KeyMap& keys);
 
-inline constexpr size_t kModemChannelRecordSize = 30;
-inline constexpr size_t kEthernetChannelRecordSize = 40;
+// The GID of the module. A value above 0xFFFF (an INI file can set one) would need a fifth digit
+// and is refused like the other field errors.
+format::GidValue ReadGid(Module module, const KeyMap& keys);
 
-// "LOC_MAIN_CHAN_SYS" from "LOC", "MAIN" and "SYS".
-std::string ChannelKey(std::string_view prefix, std::string_view channel, std::string_view item);
-
-// Checks the channel type (and for a modem channel its APN text) and returns the record size.
-size_t ChannelRecordSize(std::string_view prefix, std::string_view channel, const KeyMap& keys);
-
-// Checks that the channel's text item (SYS, SRV, TRY or APN) is not empty and returns its
-// length plus the terminating zero byte.
-size_t ChannelStringSize(std::string_view prefix, std::string_view channel, std::string_view item,
-                         const KeyMap& keys);
-
-// The record and its strings, with every check in the order the user sees the messages.
-size_t ChannelSize(std::string_view prefix, std::string_view channel, const KeyMap& keys);
-
-// Resolves "RAY_0000_CHAN_<channel>" and writes the record followed by its strings.
-void WriteChannelRecord(CArea& area, std::string_view prefix, std::string_view channel,
-                        size_t& cursor, const KeyMap& keys);
+// The GID, then the main channel, then the reserve channel.
+format::ModuleRecords ReadModuleRecords(Module module, const KeyMap& keys);
 
 }  // namespace quillon

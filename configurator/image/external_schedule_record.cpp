@@ -2,7 +2,6 @@
 // byte for byte.
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "image/external_area.h"
 #include "image/schedule_file.h"
@@ -11,51 +10,23 @@
 
 namespace quillon {
 
-namespace {
-
-// The setting holds Windows-1251 bytes; Linux file names are UTF-8.
-std::filesystem::path SchedulePath(const std::string& name) {
-    return std::filesystem::path(FromCp1251(name));
-}
-
-std::string ScheduleName(const KeyMap& keys) {
-    return keys.Get("TIME_TABLE").GetText();
-}
-
-}  // namespace
-
-size_t CStpAreaExt::ScheduleTableSize(const KeyMap& keys) {
-    const std::string name = ScheduleName(keys);
+ScheduleReading ReadSchedule(const KeyMap& keys) {
+    const std::string name = keys.Get("TIME_TABLE").GetText();
     if (name.empty()) {
-        return 0;
+        // The area is measured without a schedule record, but the communicator needs one.
+        return {{}, ScheduleOpenFailure({}, "файл таблицы расписания не задан: TIME_TABLE пуст")};
     }
-    const size_t length = MeasureScheduleFile(SchedulePath(name));
-    // The buffer was sized from the first measurement: a file that changed since then cannot
-    // be copied into it.
-    if (m_scheduleLength.has_value() && *m_scheduleLength != length) {
-        throw ScheduleReadFailure(SchedulePath(name), "размер файла изменился во время сборки");
+    // The setting holds Windows-1251 bytes; Linux file names are UTF-8.
+    const std::filesystem::path path(FromCp1251(name));
+    const size_t length = MeasureScheduleFile(path);
+    if (length > format::kLargestArea) {
+        return {{}, SetupFailure::FromUtf8(kExternalAreaTooLarge).WithKey("TIME_TABLE")};
     }
-    m_scheduleLength = length;
-    return length + kRecordFrameSize;
-}
-
-size_t CStpAreaExt::ScheduleRecordSize(const KeyMap& keys) {
-    const size_t size = ScheduleTableSize(keys);
-    if (size == 0) {
-        // The area was sized without a schedule record, but the communicator needs one.
-        throw ScheduleOpenFailure({}, "файл таблицы расписания не задан: TIME_TABLE пуст");
+    try {
+        return {{ReadScheduleFile(path, length)}, std::nullopt};
+    } catch (const SetupFailure& failure) {
+        return {{}, failure};
     }
-    return size;
-}
-
-void CStpAreaExt::WriteScheduleTable(size_t& cursor, const KeyMap& keys) {
-    const size_t size = ScheduleRecordSize(keys);
-    const std::vector<uint8_t> table =
-        ReadScheduleFile(SchedulePath(ScheduleName(keys)), size - kRecordFrameSize);
-    ResolveLabel(cursor, "RAY_0000_TIMETABLE");
-    PutU16(size, cursor);
-    PutBytes(table, cursor);
-    AddChecksum(cursor, size - 2);
 }
 
 }  // namespace quillon

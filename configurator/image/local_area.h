@@ -1,22 +1,18 @@
 // The local-module setup area: the communicator's GID and its main and reserve channels.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <span>
+#include <string_view>
 
-#include "image/area.h"
+#include "format/setup_areas.h"
 #include "settings/key_map.h"
 
 namespace quillon {
 
-class CStpAreaLoc : public CArea {
-public:
-    // Checks the settings, stopping at the first failure, and returns the area's exact size.
-    size_t GetSize(const KeyMap& keys) const;
+inline constexpr std::string_view kLocalAreaTooLarge =
+    "Область локальных настроек коммуникатора слишком велика. Уменьшите таблицу расписания.";
 
-    // Writes the area into a buffer of exactly GetSize bytes.
-    void Build(std::span<uint8_t> buffer, const KeyMap& keys);
-};
+// Reads and checks the settings of the local area, stopping at the first failure: the GID, then
+// the main channel, then the reserve channel.
+format::LocalArea ReadLocalArea(const KeyMap& keys);
 
 }  // namespace quillon

@@ -20,8 +20,9 @@ std::string_view NextItem(std::string_view text, size_t& pos) {
 
 }  // namespace
 
-std::optional<PasswordBytes> ParsePassword(std::string_view text, int byteCount, bool digitsOnly) {
-    PasswordBytes password{};
+std::optional<format::PasswordBytes> ParsePassword(std::string_view text, int byteCount,
+                                                   bool digitsOnly) {
+    format::PasswordBytes password{};
     size_t pos = 0;
     for (int i = 0; i < static_cast<int>(password.size()); ++i) {
         const std::string_view item = NextItem(text, pos);

@@ -18,42 +18,11 @@
 namespace quillon {
 namespace {
 
-// The area frame's 16-bit total cannot describe a larger area, so it cannot be built.
-constexpr size_t kLargestFramedArea = 0xFFFF;
-
-class ExternalAreaCompiler final : public SetupAreaCompiler {
-public:
-    size_t GetSize(KeyMap& keys) override { return m_area.GetSize(keys); }
-    void Build(std::span<uint8_t> buffer, KeyMap& keys) override { m_area.Build(buffer, keys); }
-    void CheckBuild(KeyMap& keys) override { m_area.CheckBuild(keys); }
-
-private:
-    CStpAreaExt m_area;
-};
-
-class MeterAreaCompiler final : public SetupAreaCompiler {
-public:
-    size_t GetSize(KeyMap& keys) override {
-        m_area.Prepare(keys);
-        return m_area.GetSize(keys);
-    }
-    void Build(std::span<uint8_t> buffer, KeyMap& keys) override { m_area.Build(buffer, keys); }
-    void CheckBuild(KeyMap& keys) override { m_area.CheckBuild(keys); }
-
-private:
-    CStpAreaCnt m_area;
-};
-
-class LocalAreaCompiler final : public SetupAreaCompiler {
-public:
-    size_t GetSize(KeyMap& keys) override { return m_area.GetSize(keys); }
-    void Build(std::span<uint8_t> buffer, KeyMap& keys) override { m_area.Build(buffer, keys); }
-    // The local area's writers check nothing that GetSize did not.
-    void CheckBuild(KeyMap&) override {}
-
-private:
-    CStpAreaLoc m_area;
-};
+template <class Area>
+CheckedArea Checked(Area area) {
+    const size_t size = format::EncodedSize(area);
+    return {size, [area = std::move(area)] { return format::Encode(area); }};
+}
 
 constexpr std::array<FileFilter, 2> kSetupFilters = {{
     {"S-Record files (*.s19)", "*.s19"},
@@ -69,36 +38,23 @@ struct CompiledArea {
 
 std::vector<SetupAreaSlot> StandardSetupAreas() {
     std::vector<SetupAreaSlot> areas;
-    areas.push_back({std::make_unique<ExternalAreaCompiler>(), kExternalAreaAddress,
-                     "Область настроек коммуникатора слишком велика. Уменьшите таблицу "
-                     "расписания.",
-                     "TIME_TABLE"});
-    areas.push_back({std::make_unique<MeterAreaCompiler>(), kMeterAreaAddress,
-                     "Область настроек счетчиков слишком велика. Уменьшите кол-во уникальных "
-                     "паролей."});
-    areas.push_back({std::make_unique<LocalAreaCompiler>(), kLocalAreaAddress,
-                     "Область локальных настроек коммуникатора слишком велика. Уменьшите "
-                     "таблицу расписания."});
+    areas.push_back({[](KeyMap& keys) { return Checked(ReadExternalArea(keys)); },
+                     kExternalAreaAddress, kExternalAreaTooLarge, "TIME_TABLE"});
+    areas.push_back({[](KeyMap& keys) { return Checked(ReadMeterArea(keys)); }, kMeterAreaAddress,
+                     kMeterAreaTooLarge});
+    areas.push_back({[](KeyMap& keys) { return Checked(ReadLocalArea(keys)); }, kLocalAreaAddress,
+                     kLocalAreaTooLarge});
     return areas;
 }
 
 CFlashImage CompileSetup(KeyMap& keys, std::span<SetupAreaSlot> areas) {
     std::vector<CompiledArea> compiled;
     for (SetupAreaSlot& slot : areas) {
-        const size_t size = slot.area->GetSize(keys);
-        // Too large to frame is too large all the same, and its buffer alone could be of any
-        // size (a schedule file has none), so it is not built; the failures its build would
-        // report come first all the same.
-        if (size > kLargestFramedArea) {
-            slot.area->CheckBuild(keys);
+        const CheckedArea area = slot.read(keys);
+        if (area.size > kAreaSizeLimit) {
             throw SetupFailure::FromUtf8(slot.tooLarge).WithKey(std::string(slot.tooLargeKey));
         }
-        std::vector<uint8_t> bytes(size);
-        slot.area->Build(bytes, keys);
-        if (size > kAreaSizeLimit) {
-            throw SetupFailure::FromUtf8(slot.tooLarge).WithKey(std::string(slot.tooLargeKey));
-        }
-        compiled.push_back({slot.address, std::move(bytes)});
+        compiled.push_back({slot.address, area.encode()});
     }
 
     std::stable_sort(

@@ -5,42 +5,38 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "format/area_places.h"
 #include "image/flash_image.h"
 #include "settings/key_map.h"
 #include "settings/user_dialogs.h"
 
 namespace quillon {
 
-inline constexpr uint32_t kMeterAreaAddress = 0x3E800;
-inline constexpr uint32_t kExternalAreaAddress = 0x3F000;
-inline constexpr uint32_t kLocalAreaAddress = 0x3F800;
-// Each area must fit before the next one's address; the local area ends by 0x40000.
-inline constexpr size_t kAreaSizeLimit = 2048;
+inline constexpr uint32_t kMeterAreaAddress = format::PlaceOf(format::AreaKind::kMeter).base;
+inline constexpr uint32_t kExternalAreaAddress = format::PlaceOf(format::AreaKind::kExternal).base;
+inline constexpr uint32_t kLocalAreaAddress = format::PlaceOf(format::AreaKind::kLocal).base;
+using format::kAreaSizeLimit;
 
-// One setup area as Save Setup drives it. The areas find every setting they read through the
-// key map of the settings tree.
-class SetupAreaCompiler {
-public:
-    virtual ~SetupAreaCompiler() = default;
-    // Checks the settings, stopping at the first failure, and returns the area's exact size.
-    virtual size_t GetSize(KeyMap& keys) = 0;
-    // Writes the area into a buffer of exactly GetSize bytes.
-    virtual void Build(std::span<uint8_t> buffer, KeyMap& keys) = 0;
-    // The checks that Build adds to those of GetSize, writing nothing. An area too large for
-    // its 16-bit size fields is not built, but its failures still come before its size.
-    virtual void CheckBuild(KeyMap& keys) = 0;
+// An area whose settings passed every check: its exact size, which follows from its records, and
+// the encoding of those records.
+struct CheckedArea {
+    size_t size = 0;
+    // The area's bytes, exactly size of them; asked only of an area within kAreaSizeLimit.
+    std::function<std::vector<uint8_t>()> encode;
 };
 
-// An area, where it goes in the flash, and the UTF-8 message when it exceeds kAreaSizeLimit,
-// with the key of the setting that message is about, if one is.
+// One setup area as Save Setup drives it: where it goes in the flash, its UTF-8 message when it
+// exceeds kAreaSizeLimit with the key of the setting that message is about (if one is), and the
+// reading of its settings, which checks them in the order the user sees the messages and stops
+// at the first failure.
 struct SetupAreaSlot {
-    std::unique_ptr<SetupAreaCompiler> area;
+    std::function<CheckedArea(KeyMap&)> read;
     uint32_t address = 0;
     std::string_view tooLarge;
     std::string_view tooLargeKey = {};
@@ -49,10 +45,9 @@ struct SetupAreaSlot {
 // The external, meter and local areas in their compile order.
 std::vector<SetupAreaSlot> StandardSetupAreas();
 
-// Compiles the areas in the order given, stopping at the first SetupFailure: from a check inside
-// an area, or the area's own message when it exceeds the limit after it was built (or, above
-// 0xFFFF bytes, after the checks of its build). The image holds them in address order, so an
-// area that fills its 2048 bytes runs on into the next.
+// Compiles the areas in the order given, stopping at the first SetupFailure: from a check of
+// an area, or the area's own message when it exceeds the limit, after all its checks. The image
+// holds them in address order, so an area that fills its 2048 bytes runs on into the next.
 CFlashImage CompileSetup(KeyMap& keys, std::span<SetupAreaSlot> areas);
 
 // Writes the image as ":3" S-records in place of the file at the path, or raises SetupFailure

@@ -2,155 +2,33 @@
 // meaning, and every structural problem.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <span>
 #include <variant>
 #include <vector>
 
-#include "inspect/area_format.h"
+#include "format/area_places.h"
+#include "format/area_schema.h"
+#include "format/external_records.h"
+#include "format/meter_records.h"
+#include "format/module_records.h"
+#include "format/record_view.h"
 
 namespace quillon::inspect {
 
-// Offset is counted from the first byte of the area; the text is UTF-8.
-struct AreaProblem {
-    size_t offset = 0;
-    std::string text;
-};
+using format::AreaKind;
+using format::AreaProblem;
+using format::ItemKind;
 
-enum class ItemKind : uint8_t {
-    kSectionTable,
-    kDirectory,
-    kString,
-    // Local and external areas.
-    kGid,
-    kChannel,
-    kEventFilter,
-    kSystemFlags,
-    kSchedule,
-    kChannelSetup,
-    kUartConfig,
-    kPollConfig,
-    // Meter area.
-    kPasswordSets,
-    kPasswordTable,
-    kTimeServerParam,
-    kTimeServerAddress,
-    kTimeServerPassword,
-    kMs744PollConfig,
-    kMs744Baud,
-    kAddressTable,
-    kPasswordSetReference,
-    kCorrectionMask,
-    kPollMask,
-    kStatisticsMask,
-    // A record under an identifier the format does not have: only its frame is checked.
-    kUnknownRecord,
-};
-
-struct OffsetEntry {
-    uint16_t identifier = 0;
-    size_t field = 0;  // where the 4-byte offset stands
-    int64_t target = 0;
-};
-
-struct OffsetTableValue {
-    std::vector<OffsetEntry> entries;
-};
-
-struct TextValue {
-    std::string text;  // Windows-1251 bytes as stored, without the zero byte
-};
-
-struct ChannelEntry {
-    uint8_t tag = 0;
-    size_t field = 0;  // the 4-byte value
-    uint32_t value = 0;
-    int64_t target = 0;  // for the string tags 0x01..0x04
-};
-
-struct ChannelValue {
-    std::vector<ChannelEntry> entries;
-};
-
-struct EventFilterValue {
-    uint16_t mask = 0;
-    std::array<uint8_t, 6> combined{};
-};
-
-struct FlagsValue {
-    uint8_t flags = 0xFF;
-};
-
-struct ScheduleValue {
-    size_t length = 0;
-    uint16_t checksum = 0;
-};
-
-struct ExchangeBlock {
-    uint16_t groupCode = 0;
-    // (meter type code, meter count) in the order stored.
-    std::vector<std::pair<uint16_t, uint8_t>> types;
-};
-
-struct ChannelSetupValue {
-    std::vector<ExchangeBlock> channels;
-};
-
-struct UartLine {
-    uint32_t speed = 0;
-    uint8_t dataBits = 0;
-    uint8_t stopBits = 0;
-    uint8_t parity = 0;
-};
-
-struct UartValue {
-    std::array<UartLine, 2> lines{};
-};
-
-struct PasswordElement {
-    uint8_t meter = 0;  // within the group; 0 for every meter not named
-    std::array<uint8_t, 3> passwords{};
-};
-
-struct PasswordSetsValue {
-    std::vector<std::vector<PasswordElement>> sets;
-};
-
-using PasswordBytes = std::array<uint8_t, 6>;
-
-// The unique password table, and the time-server password laid out the same way.
-struct PasswordTableValue {
-    std::vector<PasswordBytes> passwords;
-};
-
-struct TimeServerValue {
-    uint8_t channel = 0;
-    uint8_t meterType = 0;
-};
-
-struct ByteValue {
-    uint8_t value = 0;
-};
-
-struct AddressTableValue {
-    std::vector<uint32_t> addresses;
-};
-
-struct SetReferenceValue {
-    std::vector<uint8_t> sets;
-};
-
-struct MaskValue {
-    uint32_t mask = 0;
-};
-
-using ItemValue = std::variant<std::monostate, OffsetTableValue, TextValue, ChannelValue,
-                               EventFilterValue, FlagsValue, ScheduleValue, ChannelSetupValue,
-                               UartValue, PasswordSetsValue, PasswordTableValue, TimeServerValue,
-                               ByteValue, AddressTableValue, SetReferenceValue, MaskValue>;
+using ItemValue =
+    std::variant<std::monostate, format::OffsetTableValue, format::TextValue, format::GidValue,
+                 format::ChannelValue, format::EventFilterValue, format::FlagsValue,
+                 format::PollConfigValue, format::ScheduleValue, format::ChannelSetupValue,
+                 format::UartValue, format::PasswordSetsValue, format::PasswordTableValue,
+                 format::TimeServerValue, format::ByteValue, format::Ms744BaudValue,
+                 format::AddressTableValue, format::SetReferenceValue, format::MaskValue>;
 
 struct AreaItem {
     ItemKind kind = ItemKind::kUnknownRecord;
@@ -163,6 +41,8 @@ struct AreaItem {
     // The offset field that leads here; none for the section table and the MS744 speed record
     // that stands unreferenced when the area has no MS744 section.
     std::optional<size_t> field;
+    // The checksum a record holds (a string has none).
+    uint16_t storedChecksum = 0;
     ItemValue value;
 };
 

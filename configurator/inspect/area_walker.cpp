@@ -4,13 +4,25 @@
 #include <deque>
 #include <map>
 
+#include "format/area_frame.h"
+#include "format/area_schema.h"
+#include "format/code_tables.h"
 #include "inspect/area_report.h"
-#include "inspect/area_schema.h"
 #include "inspect/record_decoders.h"
 #include "inspect/text_format.h"
 
 namespace quillon::inspect {
 namespace {
+
+using format::kAreaFrameSize;
+using format::kFirstRecord;
+using format::kTotalField;
+using format::ReadChecksum;
+using format::ReadU16;
+
+// The MS744 speed record's entry, which the walk looks for where no offset leads to it.
+constexpr format::DirectoryEntry kMs744BaudEntry = format::kMs744Directory[1];
+static_assert(kMs744BaudEntry.kind == ItemKind::kMs744Baud);
 
 class Walker {
 public:
@@ -52,19 +64,20 @@ private:
     // Checks signature, size field and area checksum; false when nothing more can be read.
     bool Frame() {
         const size_t size = m_bytes.size();
-        if (size >= kSignature.size() &&
-            std::equal(kSignature.begin(), kSignature.end(), m_bytes.begin())) {
+        if (size >= format::kAreaSignature.size() &&
+            std::equal(format::kAreaSignature.begin(), format::kAreaSignature.end(),
+                       m_bytes.begin())) {
             m_report.signatureOk = true;
         } else {
             Problem(0, "сигнатура области неверна");
         }
-        if (size < kFrameSize) {
+        if (size < kAreaFrameSize) {
             Problem(size, "область обрывается после " + std::to_string(size) + " байт");
             return false;
         }
         const size_t total = ReadU16(m_bytes, kTotalField);
         m_report.totalField = static_cast<uint16_t>(total);
-        if (total < kFrameSize + 6) {
+        if (total < kAreaFrameSize + format::OffsetTableSize(0)) {
             Problem(kTotalField,
                     "поле размера области " + std::to_string(total) + " меньше наименьшей области");
             return false;
@@ -79,7 +92,7 @@ private:
             }
             m_end = total - 2;
             m_report.storedChecksum = ReadChecksum(m_bytes, m_end);
-            m_report.computedChecksum = Crc16(m_bytes.first(m_end));
+            m_report.computedChecksum = format::Crc16Modbus(m_bytes.first(m_end));
             if (*m_report.storedChecksum != m_report.computedChecksum) {
                 Problem(m_end, "контрольная сумма области " + Hex4(*m_report.storedChecksum) +
                                    ", по содержимому " + Hex4(m_report.computedChecksum));
@@ -146,17 +159,17 @@ private:
         }
         const std::string name = ItemName(item.kind, item.section, item.identifier);
         if (item.kind == ItemKind::kString) {
-            const auto text = m_bytes.subspan(start, m_end - start);
-            const auto zero = std::find(text.begin(), text.end(), uint8_t{0});
-            if (zero == text.end()) {
+            std::optional<format::TextValue> text =
+                format::DecodeString(m_bytes.first(m_end), start);
+            if (!text) {
                 ProblemsOf(parent).push_back(
                     {reference.field, "смещение ведёт к " + target +
                                           ", где строка не завершается нулевым байтом до конца "
                                           "записей области"});
                 return;
             }
-            item.size = static_cast<size_t>(zero - text.begin()) + 1;
-            item.value = TextValue{std::string(text.begin(), zero)};
+            item.size = text->text.size() + 1;
+            item.value = std::move(*text);
         } else {
             // A target where no whole record stands is the offset's fault as far as anyone can
             // tell; the bytes it should have reached show up as unreached.
@@ -176,16 +189,17 @@ private:
             }
             item.size = size;
             const uint16_t stored = ReadChecksum(m_bytes, start + size - 2);
-            const uint16_t computed = Crc16(m_bytes.subspan(start, size - 2));
+            const uint16_t computed = format::Crc16Modbus(m_bytes.subspan(start, size - 2));
+            item.storedChecksum = stored;
             if (stored != computed) {
                 claimed.problems.push_back({start, name + ": контрольная сумма записи " +
                                                        Hex4(stored) + ", по содержимому " +
                                                        Hex4(computed)});
             }
-            const RecordView view{m_bytes, m_report.kind, start,
-                                  size,    item.section,  item.identifier};
+            const RecordPlace place{m_bytes,      m_report.kind,   start, size,
+                                    item.section, item.identifier, name};
             Findings findings{claimed.problems, m_pending};
-            item.value = DecodeRecord(item.kind, view, findings);
+            item.value = DecodeRecord(item.kind, place, findings);
         }
         m_byStart.emplace(start, m_claimed.size());
         m_claimed.push_back(std::move(claimed));
@@ -198,33 +212,35 @@ private:
         if (m_claimed.empty() || m_claimed[0].item.kind != ItemKind::kSectionTable) {
             return;
         }
-        const auto* table = std::get_if<OffsetTableValue>(&m_claimed[0].item.value);
+        const auto* table = std::get_if<format::OffsetTableValue>(&m_claimed[0].item.value);
         if (table == nullptr) {
             return;
         }
         size_t position = m_claimed[0].item.start + m_claimed[0].item.size;
-        for (const OffsetEntry& entry : table->entries) {
-            if (entry.identifier == kMs744Section) {
+        for (const format::OffsetEntry& entry : table->entries) {
+            if (entry.identifier == format::kMs744Section) {
                 return;
             }
         }
         for (const Claimed& claimed : m_claimed) {
             if (claimed.item.kind == ItemKind::kDirectory &&
-                claimed.item.section == kPasswordSection && claimed.item.start == position) {
+                claimed.item.section == format::kPasswordSection &&
+                claimed.item.start == position) {
                 position += claimed.item.size;
             }
         }
         for (const Claimed& claimed : m_claimed) {
             if (claimed.item.start == position) {
                 Problem(position, "нет записи «" +
-                                      ItemName(ItemKind::kMs744Baud, kMs744Section, 0x001B) +
+                                      ItemName(ItemKind::kMs744Baud, format::kMs744Section,
+                                               kMs744BaudEntry.identifier) +
                                       "», которая без секции 0x0013 стоит здесь без ссылки");
                 return;
             }
         }
-        Walk(
-            {position, static_cast<int64_t>(position), ItemKind::kMs744Baud, kMs744Section, 0x001B},
-            false, std::nullopt);
+        Walk({position, static_cast<int64_t>(position), ItemKind::kMs744Baud, format::kMs744Section,
+              kMs744BaudEntry.identifier},
+             false, std::nullopt);
     }
 
     // An offset that leads into a record reached otherwise is the one at fault. Sound records
@@ -283,20 +299,20 @@ private:
     // References between the meter area's records: password set references into the set list,
     // password indexes into the unique password table, mask bits within their group.
     void CrossCheck() {
-        const PasswordSetsValue* sets = nullptr;
-        const PasswordTableValue* passwords = nullptr;
+        const format::PasswordSetsValue* sets = nullptr;
+        const format::PasswordTableValue* passwords = nullptr;
         std::map<uint16_t, size_t> groupSizes;
         for (const Claimed& claimed : m_claimed) {
             if (claimed.rejected) {
                 continue;
             }
-            if (const auto* v = std::get_if<PasswordSetsValue>(&claimed.item.value)) {
+            if (const auto* v = std::get_if<format::PasswordSetsValue>(&claimed.item.value)) {
                 sets = v;
             }
             if (claimed.item.kind == ItemKind::kPasswordTable) {
-                passwords = std::get_if<PasswordTableValue>(&claimed.item.value);
+                passwords = std::get_if<format::PasswordTableValue>(&claimed.item.value);
             }
-            if (const auto* v = std::get_if<AddressTableValue>(&claimed.item.value)) {
+            if (const auto* v = std::get_if<format::AddressTableValue>(&claimed.item.value)) {
                 groupSizes[claimed.item.section] = v->addresses.size();
             }
         }
@@ -306,9 +322,9 @@ private:
             }
             const AreaItem& item = claimed.item;
             const std::string name = ItemName(item.kind, item.section, item.identifier);
-            if (const auto* v = std::get_if<SetReferenceValue>(&item.value)) {
-                for (uint8_t set : v->sets) {
-                    if (sets == nullptr || set >= sets->sets.size()) {
+            if (const auto* v = std::get_if<format::SetReferenceValue>(&item.value)) {
+                for (int32_t set : v->sets) {
+                    if (sets == nullptr || static_cast<size_t>(set) >= sets->sets.size()) {
                         claimed.problems.push_back(
                             {item.start, name + ": ссылка на набор паролей " + std::to_string(set) +
                                              ", а наборов " +
@@ -316,18 +332,18 @@ private:
                     }
                 }
             }
-            if (const auto* v = std::get_if<PasswordSetsValue>(&item.value)) {
+            if (const auto* v = std::get_if<format::PasswordSetsValue>(&item.value)) {
                 const size_t count = passwords ? passwords->passwords.size() : 0;
                 for (size_t s = 0; s < v->sets.size(); ++s) {
-                    for (const PasswordElement& element : v->sets[s]) {
-                        if (element.meter > 32) {
+                    for (const format::PasswordElement& element : v->sets[s]) {
+                        if (element.meter > format::kMetersPerGroup) {
                             claimed.problems.push_back(
                                 {item.start, name + ": в наборе " + std::to_string(s) +
                                                  " счетчик " + std::to_string(element.meter) +
                                                  " вне группы из 32"});
                         }
-                        for (uint8_t index : element.passwords) {
-                            if (index >= count) {
+                        for (int32_t index : element.triple) {
+                            if (static_cast<size_t>(index) >= count) {
                                 claimed.problems.push_back(
                                     {item.start, name + ": в наборе " + std::to_string(s) +
                                                      " ссылка на пароль " + std::to_string(index) +
@@ -337,7 +353,7 @@ private:
                     }
                 }
             }
-            if (const auto* v = std::get_if<MaskValue>(&item.value)) {
+            if (const auto* v = std::get_if<format::MaskValue>(&item.value)) {
                 const auto group = groupSizes.find(item.section);
                 if (group != groupSizes.end() && group->second < 32 &&
                     (v->mask >> group->second) != 0) {

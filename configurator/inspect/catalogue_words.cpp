@@ -53,10 +53,10 @@ std::string_view OptionOf(std::string_view key, int index) {
     return rows[row].options[static_cast<size_t>(index)];
 }
 
-std::string_view MeterItemCaption(std::string_view item) {
+std::string_view MeterItemCaption(MeterItem item) {
     for (const MeterType& type : kMeterTypes) {
         for (const NodeRow& child : type.children) {
-            if (child.key == item) {
+            if (child.key == ItemName(item)) {
                 return child.caption;
             }
         }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "settings/setting_keys.h"
+
 namespace quillon::inspect {
 
 // The caption of the keyed entry; empty for a key the catalogue does not have.
@@ -17,8 +19,7 @@ std::string_view HeadingOf(std::string_view key, int levels = 1);
 // Option index of the keyed drop-down list; empty outside its list.
 std::string_view OptionOf(std::string_view key, int index);
 
-// Caption of a meter's child entry by the item of its key: "AUTO_CORR", "PASS", "POLL",
-// "STAT".
-std::string_view MeterItemCaption(std::string_view item);
+// Caption of a meter's child entry.
+std::string_view MeterItemCaption(MeterItem item);
 
 }  // namespace quillon::inspect

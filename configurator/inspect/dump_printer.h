@@ -3,12 +3,16 @@
 #pragma once
 
 #include <ostream>
+#include <string_view>
 
-#include "inspect/area_format.h"
+#include "format/area_places.h"
 #include "inspect/area_report.h"
 
 namespace quillon::inspect {
 
-void PrintArea(const AreaReport& report, const AreaPlace& place, std::ostream& out);
+// The name the configurator's size-limit messages give the area.
+std::string_view AreaName(AreaKind kind);
+
+void PrintArea(const AreaReport& report, const format::AreaPlace& place, std::ostream& out);
 
 }  // namespace quillon::inspect

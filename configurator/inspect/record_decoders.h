@@ -1,6 +1,6 @@
-// Decoders of the records of the three areas: each checks its record's size and inner layout
-// and reads its values. The walker has checked the record's frame (size field, bounds,
-// checksum) before.
+// The records of the three areas decoded with the format, and the offsets they hold checked
+// against the sections of their area. The walker has checked the record's frame (size field,
+// bounds, checksum) before.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "inspect/area_format.h"
 #include "inspect/area_report.h"
 
 namespace quillon::inspect {
@@ -23,17 +22,16 @@ struct Reference {
     uint16_t identifier = 0;
 };
 
-struct RecordView {
+// Where a record stands: its area and the directory entry it is listed under.
+struct RecordPlace {
     std::span<const uint8_t> area;
     AreaKind areaKind = AreaKind::kLocal;
     size_t start = 0;
     size_t size = 0;  // at least 4 and inside the area
     uint16_t section = 0;
     uint16_t identifier = 0;
-
-    uint8_t U8(size_t at) const { return area[start + at]; }
-    uint16_t U16(size_t at) const { return ReadU16(area, start + at); }
-    uint32_t U32(size_t at) const { return ReadU32(area, start + at); }
+    // ItemName of the record.
+    std::string name;
 };
 
 struct Findings {
@@ -46,6 +44,6 @@ struct Findings {
 // How a record is called in the report and in problem texts.
 std::string ItemName(ItemKind kind, uint16_t section, uint16_t identifier);
 
-ItemValue DecodeRecord(ItemKind kind, const RecordView& record, Findings& findings);
+ItemValue DecodeRecord(ItemKind kind, const RecordPlace& place, Findings& findings);
 
 }  // namespace quillon::inspect

@@ -12,6 +12,11 @@
 namespace quillon::inspect {
 namespace {
 
+using format::kAreaFrameSize;
+using format::kAreaPlaces;
+using format::kAreaSizeLimit;
+using format::kTotalField;
+
 uint64_t EndOf(uint32_t start, size_t length) {
     return uint64_t{start} + length;
 }
@@ -19,11 +24,11 @@ uint64_t EndOf(uint32_t start, size_t length) {
 // A setup file read back from a unit holds the erased flash after each area: 0xFF up to the
 // next area. Those bytes belong to the area's room but are no part of the area.
 std::span<const uint8_t> WithoutErasedTail(std::span<const uint8_t> bytes) {
-    if (bytes.size() < kFrameSize) {
+    if (bytes.size() < kAreaFrameSize) {
         return bytes;
     }
-    const size_t total = ReadU16(bytes, kTotalField);
-    if (total < kFrameSize || total >= bytes.size()) {
+    const size_t total = format::ReadU16(bytes, kTotalField);
+    if (total < kAreaFrameSize || total >= bytes.size()) {
         return bytes;
     }
     const auto tail = bytes.subspan(total);
@@ -72,19 +77,19 @@ SetupFileReport InspectSetupFile(std::string_view content) {
     // room up to the next area.
     std::vector<std::pair<uint64_t, uint64_t>> taken;
     for (size_t a = 0; a < kAreaPlaces.size(); ++a) {
-        const AreaPlace& place = kAreaPlaces[a];
+        const format::AreaPlace& place = kAreaPlaces[a];
         std::span<const uint8_t> bytes = report.file.image.RunFrom(place.base);
         if (bytes.empty()) {
             byAddress.push_back({std::nullopt, place.base, "в файле нет области"});
             continue;
         }
-        bytes = bytes.first(std::min<size_t>(bytes.size(), kAreaRoom));
+        bytes = bytes.first(std::min<size_t>(bytes.size(), kAreaSizeLimit));
         taken.emplace_back(place.base, EndOf(place.base, bytes.size()));
         AreaReport area = WalkArea(WithoutErasedTail(bytes), place.kind, place.base);
-        if (area.totalField > kAreaRoom) {
+        if (area.totalField > kAreaSizeLimit) {
             byAddress.push_back({std::nullopt, place.base + static_cast<uint32_t>(kTotalField),
                                  "поле размера области " + std::to_string(area.totalField) +
-                                     " больше отведённых ей " + std::to_string(kAreaRoom) +
+                                     " больше отведённых ей " + std::to_string(kAreaSizeLimit) +
                                      " байт"});
         }
         for (const AreaProblem& problem : area.problems) {
@@ -136,7 +141,7 @@ void PrintSetupReport(const SetupFileReport& report, std::string_view fileName, 
         if (report.areas[a]) {
             PrintArea(*report.areas[a], kAreaPlaces[a], out);
         } else {
-            out << kAreaPlaces[a].name << ", " << FlashAddress(kAreaPlaces[a].base)
+            out << AreaName(kAreaPlaces[a].kind) << ", " << FlashAddress(kAreaPlaces[a].base)
                 << ": нет в файле\n";
         }
     }

@@ -24,7 +24,7 @@ struct SetupProblem {
 
 struct SetupFileReport {
     SetupFileContents file;
-    // In the order of kAreaPlaces; none for an area the file does not hold.
+    // In the order of format::kAreaPlaces; none for an area the file does not hold.
     std::array<std::optional<AreaReport>, 3> areas;
     // Every problem: those of the lines first, then the rest by address.
     std::vector<SetupProblem> problems;

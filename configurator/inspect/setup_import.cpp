@@ -7,20 +7,21 @@
 #include <optional>
 #include <stdexcept>
 
-#include "inspect/area_schema.h"
+#include "format/area_schema.h"
+#include "format/code_tables.h"
 #include "inspect/catalogue_words.h"
 #include "inspect/record_decoders.h"
-#include "inspect/setting_codes.h"
 #include "inspect/text_format.h"
 #include "settings/channel_counts.h"
+#include "settings/meter_types.h"
+#include "settings/setting_keys.h"
 #include "settings/setup_entry.h"
 
 namespace quillon::inspect {
 namespace {
 
 using Kind = SettingValue::Kind;
-
-constexpr int kMetersPerGroup = 32;
+using format::kMetersPerGroup;
 
 std::string DottedAddress(uint32_t value) {
     return std::to_string(value >> 24) + "." + std::to_string(value >> 16 & 0xFF) + "." +
@@ -30,7 +31,7 @@ std::string DottedAddress(uint32_t value) {
 // The text a password box needs for these bytes: the byte values in decimal, separated by
 // commas, as many as the meter type's passwords have. Bytes past that length that are not 0
 // are written too, so that Save Setup refuses the password rather than losing them.
-std::string PasswordText(const PasswordBytes& bytes, int length) {
+std::string PasswordText(const format::PasswordBytes& bytes, int length) {
     size_t count = bytes.size();
     while (count > static_cast<size_t>(length) && bytes[count - 1] == 0) {
         --count;
@@ -42,31 +43,8 @@ std::string PasswordText(const PasswordBytes& bytes, int length) {
     return text;
 }
 
-std::string ChannelKey(int channel, std::string_view item) {
-    std::string key = "CH" + std::to_string(channel) + "_";
-    key += item;
-    return key;
-}
-
-std::string MeterKey(int channel, int type, int number, std::string_view item) {
-    std::string key = ChannelKey(channel, kMeterTypeTags[static_cast<size_t>(type)]) + "_" +
-                      std::to_string(number) + "_";
-    key += item;
-    return key;
-}
-
 std::string Quoted(std::string_view caption) {
     return "«" + std::string(caption) + "»";
-}
-
-// The combined byte the communicator reads a multi-bit event code from: its lowest non-zero
-// 4-bit group, with the group's number above the value.
-uint8_t CombinedByteOf(uint16_t code) {
-    int group = 0;
-    while (group < 3 && ((code >> (4 * group)) & 0x0F) == 0) {
-        ++group;
-    }
-    return static_cast<uint8_t>(group << 4 | ((code >> (4 * group)) & 0x0F));
 }
 
 // The items of one meter group.
@@ -78,6 +56,15 @@ struct GroupItems {
     const AreaItem* statistics = nullptr;
 };
 
+// Where each kind of a group's item is kept.
+constexpr std::pair<ItemKind, const AreaItem * GroupItems::*> kGroupItemKinds[] = {
+    {ItemKind::kAddressTable, &GroupItems::addresses},
+    {ItemKind::kPasswordSetReference, &GroupItems::sets},
+    {ItemKind::kCorrectionMask, &GroupItems::correction},
+    {ItemKind::kPollMask, &GroupItems::poll},
+    {ItemKind::kStatisticsMask, &GroupItems::statistics},
+};
+
 class Importer {
 public:
     explicit Importer(const SetupFileReport& report) : m_report(report) {}
@@ -87,8 +74,8 @@ public:
             m_import.problems = m_report.problems;
             return std::move(m_import);
         }
-        ImportModule(AreaKind::kLocal, "LOC");
-        ImportModule(AreaKind::kExternal, "EXT");
+        ImportModule(AreaKind::kLocal, Module::kLocal);
+        ImportModule(AreaKind::kExternal, Module::kExternal);
         ImportExternalTables();
         ImportMeterArea();
         std::stable_sort(m_import.problems.begin(), m_import.problems.end(),
@@ -103,25 +90,13 @@ public:
     }
 
 private:
-    static size_t Index(AreaKind kind) {
-        for (size_t a = 0; a < kAreaPlaces.size(); ++a) {
-            if (kAreaPlaces[a].kind == kind) {
-                return a;
-            }
-        }
-        return 0;
-    }
-
     // Without inspector problems every area is there.
-    const AreaReport& Area(AreaKind kind) const { return *m_report.areas[Index(kind)]; }
+    const AreaReport& Area(AreaKind kind) const { return *m_report.areas[format::IndexOf(kind)]; }
 
-    std::span<const uint8_t> Bytes(AreaKind kind) const {
-        return m_report.file.image.RunFrom(PlaceOf(kind).base).first(Area(kind).size);
-    }
-
+    // key: the setting the problem is about, when one is.
     void Problem(AreaKind kind, size_t offset, std::string text, std::string key = {}) {
         m_import.problems.push_back({std::nullopt,
-                                     PlaceOf(kind).base + static_cast<uint32_t>(offset),
+                                     format::PlaceOf(kind).base + static_cast<uint32_t>(offset),
                                      std::move(text), std::move(key)});
     }
 
@@ -145,103 +120,93 @@ private:
     }
 
     // GID and the two communication channels, which the local and the external area share.
-    void ImportModule(AreaKind kind, std::string_view prefix) {
+    void ImportModule(AreaKind kind, Module module) {
         const AreaReport& area = Area(kind);
-        std::map<size_t, const AreaItem*> strings;
+        std::map<size_t, const format::TextValue*> strings;
         for (const AreaItem& item : area.items) {
             if (item.kind == ItemKind::kString) {
-                strings.emplace(item.start, &item);
+                strings.emplace(item.start, std::get_if<format::TextValue>(&item.value));
             }
         }
         for (const AreaItem& item : area.items) {
-            if (const auto* gid = std::get_if<TextValue>(&item.value);
-                gid != nullptr && item.kind == ItemKind::kGid) {
+            if (const auto* gid = std::get_if<format::GidValue>(&item.value)) {
                 // The unit shows its GID in hexadecimal; so does the setting.
-                Text(std::string(prefix) + "_GID", "0x" + gid->text);
-            } else if (const auto* channel = std::get_if<ChannelValue>(&item.value)) {
-                ImportChannel(kind, item, *channel, prefix, strings);
+                Text(GidKey(module), "0x" + gid->digits);
+            } else if (const auto* channel = std::get_if<format::ChannelValue>(&item.value)) {
+                ImportChannel(kind, item, *channel, module, strings);
             }
         }
     }
 
-    void ImportChannel(AreaKind kind, const AreaItem& item, const ChannelValue& channel,
-                       std::string_view prefix, const std::map<size_t, const AreaItem*>& strings) {
-        const std::string stem =
-            std::string(prefix) + (item.identifier == 3 ? "_RSV_CHAN_" : "_MAIN_CHAN_");
-        static constexpr std::array<std::string_view, 4> kStringItems = {"SYS", "SRV", "TRY",
-                                                                         "APN"};
-        static constexpr std::array<std::string_view, 3> kAddressItems = {"IP", "GATE", "MASK"};
-        for (const ChannelEntry& entry : channel.entries) {
-            if (entry.tag == 0x80) {
-                Select(stem + "TYPE", entry.value == 'm' ? 1 : 0);
-            } else if (entry.tag >= 0x01 && entry.tag <= 0x04) {
-                const auto found = strings.find(static_cast<size_t>(entry.target));
-                const auto* text = found == strings.end()
-                                       ? nullptr
-                                       : std::get_if<TextValue>(&found->second->value);
-                if (text == nullptr) {
-                    Problem(kind, item, "нет строки по смещению признака " + Hex2(entry.tag));
-                    continue;
-                }
-                Text(stem + std::string(kStringItems[entry.tag - 1u]), text->text);
-            } else if (entry.tag >= 0x84 && entry.tag <= 0x86) {
-                Text(stem + std::string(kAddressItems[entry.tag - 0x84u]),
-                     DottedAddress(entry.value));
+    void ImportChannel(AreaKind kind, const AreaItem& item, const format::ChannelValue& channel,
+                       Module module, const std::map<size_t, const format::TextValue*>& strings) {
+        const auto stringAt = [&](int64_t target) -> std::optional<std::string> {
+            const auto found = strings.find(static_cast<size_t>(target));
+            if (found == strings.end() || found->second == nullptr) {
+                return std::nullopt;
+            }
+            return found->second->text;
+        };
+        for (const format::ChannelEntry& entry : channel.entries) {
+            if (format::IsStringTag(entry.tag) && !stringAt(entry.target)) {
+                Problem(kind, item, "нет строки по смещению признака " + Hex2(entry.tag));
+                return;
             }
         }
+        // The inspector has checked the entries against the channel's kind.
+        const std::optional<format::ChannelRecord> record =
+            format::ChannelRecordOf(channel, stringAt);
+        if (!record) {
+            return;
+        }
+        const LinkChannel link = item.identifier == 3 ? LinkChannel::kReserve : LinkChannel::kMain;
+        const auto key = [&](ChannelItem setting) { return ChannelKey(module, link, setting); };
+        Select(key(ChannelItem::kType), record->modem ? 1 : 0);
+        Text(key(ChannelItem::kSys), record->sys);
+        Text(key(ChannelItem::kSrv), record->srv);
+        Text(key(ChannelItem::kTry), record->tryText);
+        if (record->modem) {
+            Text(key(ChannelItem::kApn), record->apn);
+            return;
+        }
+        Text(key(ChannelItem::kIp), DottedAddress(record->ip));
+        Text(key(ChannelItem::kGate), DottedAddress(record->gateway));
+        Text(key(ChannelItem::kMask), DottedAddress(record->mask));
     }
 
     void ImportExternalTables() {
         constexpr AreaKind kKind = AreaKind::kExternal;
-        const std::span<const uint8_t> bytes = Bytes(kKind);
         for (const AreaItem& item : Area(kKind).items) {
-            switch (item.kind) {
-                case ItemKind::kEventFilter:
-                    if (const auto* filter = std::get_if<EventFilterValue>(&item.value)) {
-                        ImportFilter(item, *filter);
-                    }
-                    break;
-                case ItemKind::kSystemFlags:
-                    ImportFlags(kKind, item, kSystemFlags);
-                    break;
-                case ItemKind::kPollConfig:
-                    ImportFlags(kKind, item, kPollFlags);
-                    ImportFiller(kKind, item, bytes[item.start + 3], kPollConfigFiller);
-                    break;
-                case ItemKind::kSchedule:
-                    m_import.schedule.assign(
-                        bytes.begin() + static_cast<std::ptrdiff_t>(item.start + 2),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(item.start + item.size - 2));
-                    break;
-                case ItemKind::kChannelSetup:
-                    if (const auto* setup = std::get_if<ChannelSetupValue>(&item.value)) {
-                        ImportChannelSetup(item, *setup);
-                    }
-                    break;
-                case ItemKind::kUartConfig:
-                    if (const auto* uart = std::get_if<UartValue>(&item.value)) {
-                        ImportUart(item, *uart);
-                    }
-                    break;
-                default:
-                    break;
+            if (const auto* filter = std::get_if<format::EventFilterValue>(&item.value)) {
+                ImportFilter(item, *filter);
+            } else if (const auto* flags = std::get_if<format::FlagsValue>(&item.value)) {
+                ImportFlags(kKind, item, flags->flags, format::kSystemFlagBits);
+            } else if (const auto* poll = std::get_if<format::PollConfigValue>(&item.value)) {
+                ImportFlags(kKind, item, poll->flags, format::kPollFlagBits);
+                ImportFiller(kKind, item, poll->filler, format::kPollConfigFiller);
+            } else if (const auto* schedule = std::get_if<format::ScheduleValue>(&item.value)) {
+                m_import.schedule = schedule->table;
+            } else if (const auto* setup = std::get_if<format::ChannelSetupValue>(&item.value)) {
+                ImportChannelSetup(item, *setup);
+            } else if (const auto* uart = std::get_if<format::UartValue>(&item.value)) {
+                ImportUart(item, *uart);
             }
         }
     }
 
-    void ImportFilter(const AreaItem& item, const EventFilterValue& filter) {
+    void ImportFilter(const AreaItem& item, const format::EventFilterValue& filter) {
         uint16_t known = 0;
-        std::array<bool, 6> combinedKnown{};
-        for (const EventCode& event : kEventCodes) {
+        std::array<bool, format::kCombinedCodeCount> combinedKnown{};
+        for (const format::EventCode& event : format::kEventCodes) {
             const std::string key(event.key);
-            if (SingleBit(event.code)) {
+            if (format::SingleBit(event.code)) {
                 known = static_cast<uint16_t>(known | event.code);
                 Check(key, (filter.mask & event.code) != 0);
                 continue;
             }
             bool on = false;
             for (size_t i = 0; i < filter.combined.size(); ++i) {
-                if (filter.combined[i] == CombinedByteOf(event.code)) {
+                if (filter.combined[i] == format::CombinedCode(event.code)) {
                     on = true;
                     combinedKnown[i] = true;
                 }
@@ -262,17 +227,14 @@ private:
     }
 
     template <size_t N>
-    void ImportFlags(AreaKind kind, const AreaItem& item, const std::array<FlagBit, N>& bits) {
-        const auto* flags = std::get_if<FlagsValue>(&item.value);
-        if (flags == nullptr) {
-            return;
-        }
+    void ImportFlags(AreaKind kind, const AreaItem& item, uint8_t flags,
+                     const std::array<format::FlagBit, N>& bits) {
         uint8_t known = 0;
-        for (const FlagBit& bit : bits) {
+        for (const format::FlagBit& bit : bits) {
             known = static_cast<uint8_t>(known | bit.bit);
-            Check(std::string(bit.key), (flags->flags & bit.bit) == 0);
+            Check(std::string(bit.key), (flags & bit.bit) == 0);
         }
-        const auto cleared = static_cast<uint8_t>(~flags->flags & ~known);
+        const auto cleared = static_cast<uint8_t>(~flags & ~known);
         if (cleared != 0) {
             Problem(kind, item,
                     "сброшены биты " + Hex2(cleared) + ", которых нет ни у одной настройки");
@@ -287,12 +249,12 @@ private:
         }
     }
 
-    void ImportChannelSetup(const AreaItem& item, const ChannelSetupValue& setup) {
+    void ImportChannelSetup(const AreaItem& item, const format::ChannelSetupValue& setup) {
         for (size_t c = 0; c < setup.channels.size() && c < 2; ++c) {
             const int channel = static_cast<int>(c);
-            const ExchangeBlock& block = setup.channels[c];
-            const std::string groupKey = ChannelKey(channel, "GROUP");
-            const std::optional<int> option = GroupOption(channel, block.groupCode);
+            const format::ExchangeBlock& block = setup.channels[c];
+            const std::string groupKey = ExchangeChannelKey(channel, ExchangeItem::kGroup);
+            const std::optional<int> option = format::OptionOfGroupCode(channel, block.groupCode);
             if (!option) {
                 Problem(AreaKind::kExternal, item,
                         "у канала " + std::to_string(c) + " группа устройств с кодом " +
@@ -329,26 +291,24 @@ private:
                             where + std::to_string(count) + " счетчиков типа " + kMeterTypeTags[t] +
                                 ", а в дереве настроек их " +
                                 std::to_string(kMeterTypes[t].nodeCount),
-                            ChannelKey(channel, std::string(kMeterTypeTags[t]) + "_NUM"));
+                            MeterCountKey(channel, type));
                     continue;
                 }
                 counts[t] = count;
             }
             for (int type = served.first; type < served.first + served.count; ++type) {
                 const auto t = static_cast<size_t>(type);
-                Text(ChannelKey(channel, std::string(kMeterTypeTags[t]) + "_NUM"),
-                     std::to_string(counts[t]));
+                Text(MeterCountKey(channel, type), std::to_string(counts[t]));
             }
         }
     }
 
-    void ImportUart(const AreaItem& item, const UartValue& uart) {
+    void ImportUart(const AreaItem& item, const format::UartValue& uart) {
         for (size_t c = 0; c < uart.lines.size(); ++c) {
             const int channel = static_cast<int>(c);
-            const UartLine& line = uart.lines[c];
-            const auto option = [&](std::string_view field, uint32_t value,
-                                    std::optional<int> index) {
-                const std::string key = ChannelKey(channel, std::string("UART_").append(field));
+            const format::UartLine& line = uart.lines[c];
+            const auto option = [&](ExchangeItem field, uint32_t value, std::optional<int> index) {
+                const std::string key = ExchangeChannelKey(channel, field);
                 if (!index) {
                     Problem(AreaKind::kExternal, item,
                             "у канала " + std::to_string(c) + " значение " + std::to_string(value) +
@@ -358,77 +318,64 @@ private:
                 }
                 Select(key, *index);
             };
-            const auto speed = std::find(kUartSpeeds.begin(), kUartSpeeds.end(), line.speed);
-            option("SPEED", line.speed,
-                   speed == kUartSpeeds.end()
-                       ? std::nullopt
-                       : std::optional<int>(static_cast<int>(speed - kUartSpeeds.begin())));
-            const auto bits = std::find(kUartDataBits.begin(), kUartDataBits.end(), line.dataBits);
-            option("BIT_PER_SYMBOL", line.dataBits,
-                   bits == kUartDataBits.end()
-                       ? std::nullopt
-                       : std::optional<int>(static_cast<int>(bits - kUartDataBits.begin())));
-            option(
-                "STOP_BIT_DURATION", line.stopBits,
-                line.stopBits < kStopBitOptions ? std::optional<int>(line.stopBits) : std::nullopt);
-            option("PARITY_BIT", line.parity,
-                   line.parity < kParityOptions ? std::optional<int>(line.parity) : std::nullopt);
+            const auto code = [](uint8_t stored, int codes) {
+                return stored < codes ? std::optional<int>(stored) : std::nullopt;
+            };
+            option(ExchangeItem::kUartSpeed, line.speed, format::UartSpeedOption(line.speed));
+            option(ExchangeItem::kUartDataBits, line.dataBits,
+                   format::UartDataBitsOption(line.dataBits));
+            option(ExchangeItem::kUartStopBits, line.stopBits,
+                   code(line.stopBits, format::kStopBitCodes));
+            option(ExchangeItem::kUartParity, line.parity, code(line.parity, format::kParityCodes));
         }
     }
 
     void ImportMeterArea() {
         constexpr AreaKind kKind = AreaKind::kMeter;
-        const std::span<const uint8_t> bytes = Bytes(kKind);
-        const PasswordSetsValue* sets = nullptr;
-        const PasswordTableValue* passwords = nullptr;
+        const format::PasswordSetsValue* sets = nullptr;
+        const format::PasswordTableValue* passwords = nullptr;
         const AreaItem* timeServer = nullptr;
         std::map<uint16_t, GroupItems> groups;
         for (const AreaItem& item : Area(kKind).items) {
             switch (item.kind) {
                 case ItemKind::kPasswordSets:
-                    sets = std::get_if<PasswordSetsValue>(&item.value);
+                    sets = std::get_if<format::PasswordSetsValue>(&item.value);
                     break;
                 case ItemKind::kPasswordTable:
-                    passwords = std::get_if<PasswordTableValue>(&item.value);
+                    passwords = std::get_if<format::PasswordTableValue>(&item.value);
                     break;
                 case ItemKind::kTimeServerParam:
                     timeServer = &item;
                     ImportTimeServer(item);
                     break;
                 case ItemKind::kTimeServerAddress:
-                    if (const auto* address = std::get_if<ByteValue>(&item.value)) {
+                    if (const auto* address = std::get_if<format::ByteValue>(&item.value)) {
                         Text("TS_ADDR", std::to_string(address->value));
                     }
                     break;
                 case ItemKind::kTimeServerPassword:
-                    if (const auto* table = std::get_if<PasswordTableValue>(&item.value);
+                    if (const auto* table = std::get_if<format::PasswordTableValue>(&item.value);
                         table != nullptr && table->passwords.size() == 1) {
                         Text("TS_PASS", PasswordText(table->passwords[0], 6));
                     }
                     break;
                 case ItemKind::kMs744PollConfig:
-                    ImportFlags(kKind, item, kMs744Flags);
-                    ImportFiller(kKind, item, bytes[item.start + 3], kPollConfigFiller);
+                    if (const auto* poll = std::get_if<format::PollConfigValue>(&item.value)) {
+                        ImportFlags(kKind, item, poll->flags, format::kMs744FlagBits);
+                        ImportFiller(kKind, item, poll->filler, format::kPollConfigFiller);
+                    }
                     break;
                 case ItemKind::kMs744Baud:
-                    ImportMs744Baud(item, bytes[item.start + 3]);
-                    break;
-                case ItemKind::kAddressTable:
-                    groups[item.section].addresses = &item;
-                    break;
-                case ItemKind::kPasswordSetReference:
-                    groups[item.section].sets = &item;
-                    break;
-                case ItemKind::kCorrectionMask:
-                    groups[item.section].correction = &item;
-                    break;
-                case ItemKind::kPollMask:
-                    groups[item.section].poll = &item;
-                    break;
-                case ItemKind::kStatisticsMask:
-                    groups[item.section].statistics = &item;
+                    if (const auto* baud = std::get_if<format::Ms744BaudValue>(&item.value)) {
+                        ImportMs744Baud(item, *baud);
+                    }
                     break;
                 default:
+                    for (const auto& [kind, member] : kGroupItemKinds) {
+                        if (item.kind == kind) {
+                            groups[item.section].*member = &item;
+                        }
+                    }
                     break;
             }
         }
@@ -443,16 +390,15 @@ private:
             for (int t = 0; t < kMeterTypeCount; ++t) {
                 const int count = m_counts[static_cast<size_t>(c)][static_cast<size_t>(t)];
                 for (int g = 0; kMetersPerGroup * g < count; ++g) {
-                    const uint16_t code = GroupCodeOf(c, t, g);
+                    const uint16_t code = format::GroupCodeOf(c, t, g);
                     if (groups.find(code) == groups.end()) {
-                        Problem(kKind, kFirstRecord,
+                        Problem(kKind, format::kFirstRecord,
                                 "нет группы " + Hex4(code) + " для ТУ " +
                                     std::to_string(kMetersPerGroup * g + 1) + " и далее типа " +
                                     kMeterTypeTags[static_cast<size_t>(t)] + " канала " +
                                     std::to_string(c) +
                                     ", которые насчитывает настройка каналов обмена",
-                                ChannelKey(c, std::string(kMeterTypeTags[static_cast<size_t>(t)]) +
-                                                  "_NUM"));
+                                MeterCountKey(c, t));
                     }
                 }
             }
@@ -460,7 +406,7 @@ private:
     }
 
     void ImportTimeServer(const AreaItem& item) {
-        const auto* server = std::get_if<TimeServerValue>(&item.value);
+        const auto* server = std::get_if<format::TimeServerValue>(&item.value);
         if (server == nullptr) {
             return;
         }
@@ -483,30 +429,27 @@ private:
     }
 
     // With no option chosen the speed is written as 0xFF, the selection -1 in one byte.
-    void ImportMs744Baud(const AreaItem& item, uint8_t second) {
-        const auto* baud = std::get_if<ByteValue>(&item.value);
-        if (baud == nullptr) {
-            return;
-        }
-        if (baud->value == 0xFF) {
+    void ImportMs744Baud(const AreaItem& item, const format::Ms744BaudValue& baud) {
+        if (baud.speed == format::kNoMs744Baud) {
             Select("CH1_MS744_BAUD", -1);
-        } else if (baud->value < kMs744BaudOptions) {
-            Select("CH1_MS744_BAUD", baud->value);
+        } else if (baud.speed < format::kMs744BaudCodes) {
+            Select("CH1_MS744_BAUD", baud.speed);
         } else {
             Problem(AreaKind::kMeter, item,
-                    "скорости с кодом " + std::to_string(baud->value) + " нет в списке " +
+                    "скорости с кодом " + std::to_string(baud.speed) + " нет в списке " +
                         Quoted(CaptionOf("CH1_MS744_BAUD")),
                     "CH1_MS744_BAUD");
         }
-        ImportFiller(AreaKind::kMeter, item, second, 0);
+        ImportFiller(AreaKind::kMeter, item, baud.filler, 0);
     }
 
-    void ImportGroup(uint16_t code, const GroupItems& items, const PasswordSetsValue* sets,
-                     const PasswordTableValue* passwords) {
+    void ImportGroup(uint16_t code, const GroupItems& items, const format::PasswordSetsValue* sets,
+                     const format::PasswordTableValue* passwords) {
         constexpr AreaKind kKind = AreaKind::kMeter;
-        const auto* table =
-            items.addresses ? std::get_if<AddressTableValue>(&items.addresses->value) : nullptr;
-        const auto group = GroupOfCode(code);
+        const auto* table = items.addresses
+                                ? std::get_if<format::AddressTableValue>(&items.addresses->value)
+                                : nullptr;
+        const auto group = format::GroupOfCode(code);
         // The groups of a channel whose device group was refused tell nothing more.
         if (table == nullptr || !group || m_groupRefused[static_cast<size_t>(group->channel)]) {
             return;
@@ -524,7 +467,7 @@ private:
                         " счетчиков, а настройка каналов "
                         "обмена насчитывает в ней " +
                         std::to_string(std::max(expected, 0)),
-                    ChannelKey(c, std::string(kMeterTypeTags[static_cast<size_t>(t)]) + "_NUM"));
+                    MeterCountKey(c, t));
             return;
         }
         for (int i = 0; i < count; ++i) {
@@ -534,22 +477,21 @@ private:
                 Problem(kKind, item,
                         "сетевой адрес " + std::to_string(address) + ", а у " +
                             kMeterTypeTags[static_cast<size_t>(t)] + " он всегда 1",
-                        MeterKey(c, t, number, "NA"));
+                        MeterKey(c, t, number, MeterItem::kAddress));
                 continue;
             }
-            Text(MeterKey(c, t, number, "NA"), std::to_string(address));
+            Text(MeterKey(c, t, number, MeterItem::kAddress), std::to_string(address));
         }
-        ImportMask(items.correction, c, t, first, count, "AUTO_CORR");
-        ImportMask(items.poll, c, t, first, count, "POLL");
-        ImportMask(items.statistics, c, t, first, count, "STAT");
+        ImportMask(items.correction, c, t, first, count, MeterItem::kAutoCorrection);
+        ImportMask(items.poll, c, t, first, count, MeterItem::kPoll);
+        ImportMask(items.statistics, c, t, first, count, MeterItem::kStatistics);
         if (items.sets != nullptr) {
             ImportPasswords(*items.sets, c, t, first, count, sets, passwords);
         }
     }
 
-    void ImportMask(const AreaItem* item, int c, int t, int first, int count,
-                    std::string_view box) {
-        const auto* mask = item ? std::get_if<MaskValue>(&item->value) : nullptr;
+    void ImportMask(const AreaItem* item, int c, int t, int first, int count, MeterItem box) {
+        const auto* mask = item ? std::get_if<format::MaskValue>(&item->value) : nullptr;
         if (mask == nullptr) {
             return;
         }
@@ -560,9 +502,10 @@ private:
 
     // The group's password set names a default triple (meter 0) and the meters that differ.
     void ImportPasswords(const AreaItem& item, int c, int t, int first, int count,
-                         const PasswordSetsValue* sets, const PasswordTableValue* passwords) {
+                         const format::PasswordSetsValue* sets,
+                         const format::PasswordTableValue* passwords) {
         constexpr AreaKind kKind = AreaKind::kMeter;
-        const auto* reference = std::get_if<SetReferenceValue>(&item.value);
+        const auto* reference = std::get_if<format::SetReferenceValue>(&item.value);
         if (reference == nullptr) {
             return;
         }
@@ -572,30 +515,31 @@ private:
                         ", а у группы счетчиков он один");
             return;
         }
-        const size_t index = reference->sets[0];
+        const auto index = static_cast<size_t>(reference->sets[0]);
         if (sets == nullptr || passwords == nullptr || index >= sets->sets.size()) {
             return;  // the inspector reports it
         }
-        const std::vector<PasswordElement>& set = sets->sets[index];
-        std::vector<std::optional<std::array<uint8_t, 3>>> triples(static_cast<size_t>(count));
-        std::optional<std::array<uint8_t, 3>> fallback;
+        const format::PasswordSet& set = sets->sets[index];
+        std::vector<std::optional<format::PasswordTriple>> triples(static_cast<size_t>(count));
+        std::optional<format::PasswordTriple> fallback;
         const std::string where = "набор " + std::to_string(index) + ": ";
-        for (const PasswordElement& element : set) {
+        for (const format::PasswordElement& element : set) {
+            const auto meter = static_cast<size_t>(element.meter);
             if (element.meter == 0) {
                 if (fallback) {
                     Problem(kKind, item, where + "пароли остальных счетчиков указаны дважды");
                 }
-                fallback = element.passwords;
+                fallback = element.triple;
             } else if (element.meter > count) {
                 Problem(kKind, item,
                         where + "ТУ " + std::to_string(element.meter) + " вне группы из " +
                             std::to_string(count));
-            } else if (triples[element.meter - 1u]) {
+            } else if (triples[meter - 1]) {
                 Problem(kKind, item,
                         where + "ТУ " + std::to_string(element.meter) + " указан дважды",
-                        MeterKey(c, t, first + element.meter, "PASS"));
+                        MeterKey(c, t, first + element.meter, MeterItem::kPasswords));
             } else {
-                triples[element.meter - 1u] = element.passwords;
+                triples[meter - 1] = element.triple;
             }
         }
         const int boxes = PasswordBoxes(t);
@@ -607,17 +551,17 @@ private:
                 Problem(kKind, item,
                         where + "нет паролей для ТУ " + std::to_string(i + 1) +
                             " и нет паролей остальных счетчиков",
-                        MeterKey(c, t, number, "PASS"));
+                        MeterKey(c, t, number, MeterItem::kPasswords));
                 return;
             }
             for (int box = 0; box < boxes; ++box) {
-                const size_t password = (*triple)[static_cast<size_t>(box)];
+                const auto password = static_cast<size_t>((*triple)[static_cast<size_t>(box)]);
                 if (password >= passwords->passwords.size()) {
                     return;  // the inspector reports it
                 }
-                Password(MeterKey(c, t, number, "PASS"), box,
+                Password(MeterKey(c, t, number, MeterItem::kPasswords), box,
                          PasswordText(passwords->passwords[password],
-                                      kPasswordBytes[static_cast<size_t>(t)]));
+                                      format::FormatOf(t).passwordBytes));
             }
         }
     }

@@ -5,16 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "format/hex_text.h"
+
 namespace quillon::inspect {
 
-// Upper-case hexadecimal digits, zero-padded to the given count, without a prefix.
-std::string HexDigits(uint64_t value, int digits);
-// "0x0013": a section or item identifier, a group code, a checksum.
-std::string Hex4(uint32_t value);
-// "0x00000003": a mask.
-std::string Hex8(uint32_t value);
-// "0xFE".
-std::string Hex2(uint32_t value);
+using format::Hex2;
+using format::Hex4;
+using format::Hex8;
+using format::HexDigits;
+
 // "0x0003F012": a flash address, spelt as the S-record lines spell it.
 std::string FlashAddress(uint64_t address);
 

@@ -1,7 +1,6 @@
 #include "settings/catalogue.h"
 
 #include <array>
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "settings/cp1251.h"
 #include "settings/entries.h"
 #include "settings/meter_types.h"
+#include "settings/setting_keys.h"
 
 namespace quillon {
 namespace {
@@ -55,36 +55,21 @@ std::unique_ptr<CSetupEntry> MakeEntry(const NodeRow& row, std::string_view capt
     return std::make_unique<CEmptyEntry>(caption, owner);
 }
 
-void AppendNumber(std::string& text, int number) {
-    std::array<char, 12> digits{};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), number);
-    text.append(digits.data(), result.ptr);
-}
-
-// Builds meter numbers 1..N of one type under its keyed heading, each address node followed
-// at once by its children, so that control ids follow the tree order.
-void BuildMeters(CSetupEntry& heading, const MeterType& type, ControlFactory& owner) {
+// Builds meter numbers 1..N of one type under its heading, each address node followed at once
+// by its children, so that control ids follow the tree order.
+void BuildMeters(CSetupEntry& heading, int channel, int meterType, ControlFactory& owner) {
+    const MeterType& type = kMeterTypes[static_cast<size_t>(meterType)];
     const std::string captionPrefix = ToCp1251(kMeterCaptionPrefix);
     std::vector<std::string> childCaptions;
     for (const NodeRow& child : type.children) {
         childCaptions.push_back(ToCp1251(child.caption));
     }
 
-    std::string caption;
-    std::string key;
     for (int n = 1; n <= type.nodeCount; ++n) {
-        caption = captionPrefix;
-        AppendNumber(caption, n);
-        key = heading.GetKey();
-        key.push_back('_');
-        AppendNumber(key, n);
-        key.push_back('_');
-        const size_t stem = key.size();
-
-        key.append("NA");
-        CSetupEntry* address = heading.AddChild(std::make_unique<CEditNumberEntry>(
-            caption, type.addressWidth, type.minimum, type.maximum, kNumberBase, owner));
-        address->SetKey(key);
+        CSetupEntry* address = heading.AddChild(
+            std::make_unique<CEditNumberEntry>(captionPrefix + std::to_string(n), type.addressWidth,
+                                               type.minimum, type.maximum, kNumberBase, owner));
+        address->SetKey(MeterKey(channel, meterType, n, MeterItem::kAddress));
         if (!type.fixedAddress.empty()) {
             address->SetText(type.fixedAddress);
             address->Enable(false);
@@ -92,10 +77,8 @@ void BuildMeters(CSetupEntry& heading, const MeterType& type, ControlFactory& ow
 
         for (size_t i = 0; i < type.children.size(); ++i) {
             const NodeRow& row = type.children[i];
-            key.resize(stem);
-            key.append(row.key);
             CSetupEntry* child = address->AddChild(MakeEntry(row, childCaptions[i], owner));
-            child->SetKey(key);
+            child->SetKey(MeterKey(channel, meterType, n, row.key));
         }
     }
 }
@@ -111,7 +94,7 @@ std::unique_ptr<CSetupEntry> BuildCatalogue(ControlFactory& owner, CommandListen
     for (const NodeRow& row : FixedNodeRows()) {
         CSetupEntry& parent = *parents[static_cast<size_t>(row.depth)];
         if (row.cls == NodeClass::kMeters) {
-            BuildMeters(parent, kMeterTypes[static_cast<size_t>(row.meterType)], owner);
+            BuildMeters(parent, row.channel, row.meterType, owner);
             continue;
         }
         CSetupEntry* entry = parent.AddChild(MakeEntry(row, ToCp1251(row.caption), owner));

@@ -37,6 +37,8 @@ struct NodeRow {
     std::span<const std::string_view> options = {};
     int initialSelection = -1;
     int boxes = 0;
+    // kMeters: the exchange channel and the meter type index of the meters.
+    int channel = -1;
     int meterType = -1;
 };
 
@@ -94,8 +96,8 @@ constexpr NodeRow Password(int depth, std::string_view caption, std::string_view
             .boxes = boxes};
 }
 
-constexpr NodeRow Meters(int depth, int meterType) {
-    return {.depth = depth, .cls = NodeClass::kMeters, .meterType = meterType};
+constexpr NodeRow Meters(int depth, int channel, int meterType) {
+    return {.depth = depth, .cls = NodeClass::kMeters, .channel = channel, .meterType = meterType};
 }
 
 }  // namespace quillon

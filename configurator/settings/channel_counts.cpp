@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "settings/setting_keys.h"
 #include "settings/setup_failure.h"
 
 namespace quillon {
@@ -26,14 +27,6 @@ constexpr std::array<std::array<GroupTypes, 7>, kExchangeChannelCount> kGroupTyp
       {kMeterCe303, 1}}},
 }};
 
-std::string ChannelKey(int channel, const char* name) {
-    std::string key = "CH";
-    key += std::to_string(channel);
-    key += '_';
-    key += name;
-    return key;
-}
-
 }  // namespace
 
 GroupTypes TypesOfGroup(int channel, int group) {
@@ -46,10 +39,10 @@ GroupTypes TypesOfGroup(int channel, int group) {
 
 void ReadChannelCounts(const KeyMap& keys, ChannelCounts& counts) {
     for (int c = 0; c < kExchangeChannelCount; ++c) {
-        const CSetupEntry* group = keys.Find(ChannelKey(c, "GROUP"));
+        const CSetupEntry* group = keys.Find(ExchangeChannelKey(c, ExchangeItem::kGroup));
         if (group == nullptr || !group->IsValid()) {
             throw SetupFailure::FromUtf8("Неправильное поле \"Группа устройств\".")
-                .WithKey(ChannelKey(c, "GROUP"));
+                .WithKey(ExchangeChannelKey(c, ExchangeItem::kGroup));
         }
         const GroupTypes served = TypesOfGroup(c, group->GetSelection());
 
@@ -58,9 +51,7 @@ void ReadChannelCounts(const KeyMap& keys, ChannelCounts& counts) {
         for (int t = 0; t < kMeterTypeCount; ++t) {
             int32_t count = 0;
             if (t >= served.first && t < served.first + served.count) {
-                std::string key = ChannelKey(c, kMeterTypeTags[static_cast<size_t>(t)]);
-                key += "_NUM";
-                const CSetupEntry* entry = keys.Find(key);
+                const CSetupEntry* entry = keys.Find(MeterCountKey(c, t));
                 if (entry != nullptr && entry->IsValid()) {
                     count = static_cast<int32_t>(entry->GetNumber());
                 }
@@ -71,7 +62,7 @@ void ReadChannelCounts(const KeyMap& keys, ChannelCounts& counts) {
         if (sum > kMaxChannelMeters) {
             throw SetupFailure::FromUtf8("Кол-во устройств для канала " + std::to_string(c) +
                                          " превышает 128.")
-                .WithKey(ChannelKey(c, kMeterTypeTags[static_cast<size_t>(served.first)]) + "_NUM");
+                .WithKey(MeterCountKey(c, served.first));
         }
     }
 }

@@ -99,26 +99,27 @@ constexpr std::array<ProfileSection, 4> kProfileSections = {{
 }};
 
 constexpr std::array<MeterLine, 5> kTariffLines = {{
-    {"NA", "NA", MeterValue::kText},
-    {"AUTO_CORR", "AUTO_CORR", MeterValue::kCheck},
-    {"PASS1", "PASS", MeterValue::kFirstBox},
-    {"PASS2", "PASS", MeterValue::kSecondBox},
-    {"PASS3", "PASS", MeterValue::kThirdBox},
+    {"NA", MeterItem::kAddress, MeterValue::kText},
+    {"AUTO_CORR", MeterItem::kAutoCorrection, MeterValue::kCheck},
+    {"PASS1", MeterItem::kPasswords, MeterValue::kFirstBox},
+    {"PASS2", MeterItem::kPasswords, MeterValue::kSecondBox},
+    {"PASS3", MeterItem::kPasswords, MeterValue::kThirdBox},
 }};
 
 constexpr std::array<MeterLine, 4> kPasswordLines = {{
-    {"NA", "NA", MeterValue::kText},
-    {"PASS1", "PASS", MeterValue::kFirstBox},
-    {"PASS2", "PASS", MeterValue::kSecondBox},
-    {"PASS3", "PASS", MeterValue::kThirdBox},
+    {"NA", MeterItem::kAddress, MeterValue::kText},
+    {"PASS1", MeterItem::kPasswords, MeterValue::kFirstBox},
+    {"PASS2", MeterItem::kPasswords, MeterValue::kSecondBox},
+    {"PASS3", MeterItem::kPasswords, MeterValue::kThirdBox},
 }};
 
-constexpr std::array<MeterLine, 1> kAddressLines = {{{"NA", "NA", MeterValue::kText}}};
+constexpr std::array<MeterLine, 1> kAddressLines = {
+    {{"NA", MeterItem::kAddress, MeterValue::kText}}};
 
 constexpr std::array<MeterLine, 3> kMs744Lines = {{
-    {"NA", "NA", MeterValue::kText},
-    {"POLL", "POLL", MeterValue::kCheck},
-    {"STAT", "STAT", MeterValue::kCheck},
+    {"NA", MeterItem::kAddress, MeterValue::kText},
+    {"POLL", MeterItem::kPoll, MeterValue::kCheck},
+    {"STAT", MeterItem::kStatistics, MeterValue::kCheck},
 }};
 
 // Every type but MS744 has up to 128 meters per channel; a number whose address entry the tree

@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "settings/setting_keys.h"
+
 namespace quillon {
 
 // A section written through the private-profile writer: each file key stands for the entry
@@ -25,16 +27,15 @@ enum class MeterValue {
     kThirdBox,   // box 2; empty when the entry has only two boxes
 };
 
-// One line of a meter section: the file key and the entry key's item, after
-// "CH<channel>_<tag>_<n>_".
+// One line of a meter section: the file key and the item of the meter's entry it holds.
 struct MeterLine {
     std::string_view fileKey;
-    std::string_view item;
+    MeterItem item;
     MeterValue value;
 };
 
-// The sections of one meter type, "CH<channel>_<tag>_<n>" for every n from 1 to lastNumber
-// whose address entry exists.
+// The sections of one meter type, named MeterName for every number from 1 to lastNumber whose
+// address entry exists.
 struct MeterSections {
     int type;  // meter type index
     int lastNumber;

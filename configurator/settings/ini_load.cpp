@@ -9,6 +9,8 @@
 #include "settings/ascii_text.h"
 #include "settings/file_detail.h"
 #include "settings/ini_file.h"
+#include "settings/meter_types.h"
+#include "settings/setting_keys.h"
 #include "settings/setup_entry.h"
 #include "settings/setup_failure.h"
 
@@ -24,6 +26,13 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 // A meter or exchange-channel section prefixes its keys with its own name.
 bool IsChannelSection(std::string_view section) {
     return StartsWith(section, "CH0_") || StartsWith(section, "CH1_");
+}
+
+// The only MULTICAL601 of a channel has the fixed network address 1.
+bool IsFixedAddress(std::string_view key) {
+    static const std::string kFixed[] = {MeterKey(0, kMeterM601, 1, MeterItem::kAddress),
+                                         MeterKey(1, kMeterM601, 1, MeterItem::kAddress)};
+    return key == kFixed[0] || key == kFixed[1];
 }
 
 struct EntryTarget {
@@ -49,8 +58,7 @@ void Apply(CSetupEntry& entry, const EntryTarget& target, std::string_view value
     switch (entry.GetKind()) {
         case EntryKind::kEdit:
         case EntryKind::kFile:
-            // The only MULTICAL601 has the fixed network address 1.
-            entry.SetText(target.key.find("_M601_1_NA") != std::string::npos ? "1" : value);
+            entry.SetText(IsFixedAddress(target.key) ? "1" : value);
             break;
         case EntryKind::kAddress:
             entry.SetText(value);

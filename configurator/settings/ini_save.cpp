@@ -9,6 +9,7 @@
 #include "settings/ini_layout.h"
 #include "settings/meter_types.h"
 #include "settings/private_profile_writer.h"
+#include "settings/setting_keys.h"
 #include "settings/setup_entry.h"
 #include "settings/setup_failure.h"
 
@@ -53,15 +54,12 @@ std::string MeterLineValue(const CSetupEntry* entry, MeterValue value) {
 
 void AppendMeterSection(std::string& text, const KeyMap& keys, int channel,
                         const MeterSections& type, int number) {
-    const std::string name = "CH" + std::to_string(channel) + "_" +
-                             kMeterTypeTags[static_cast<size_t>(type.type)] + "_" +
-                             std::to_string(number);
-    if (keys.Find(name + "_NA") == nullptr) {
+    if (keys.Find(MeterKey(channel, type.type, number, MeterItem::kAddress)) == nullptr) {
         return;
     }
-    text.append("[").append(name).append("]\r\n");
+    text.append("[").append(MeterName(channel, type.type, number)).append("]\r\n");
     for (const MeterLine& line : type.lines) {
-        const CSetupEntry* entry = keys.Find(name + "_" + std::string(line.item));
+        const CSetupEntry* entry = keys.Find(MeterKey(channel, type.type, number, line.item));
         text.append(line.fileKey).append("=");
         text.append(MeterLineValue(entry, line.value)).append("\r\n");
     }

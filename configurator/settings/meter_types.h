@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "settings/catalogue_rows.h"
+#include "settings/setting_keys.h"
 
 namespace quillon {
 
@@ -25,20 +26,23 @@ inline constexpr int kMeterM601 = 5;
 inline constexpr int kMeterCe102 = 6;
 inline constexpr int kMeterCe303 = 7;
 
-// Children of a meter's address node; their keys follow "<heading key>_<n>_".
+// Children of a meter's address node, keyed by MeterKey with their item.
 inline constexpr std::array<NodeRow, 2> kTariffMeterChildren = {
-    Check(0, "Автокоррекция", "AUTO_CORR"),
-    Password(0, "Пароли", "PASS", 100, 3),
+    Check(0, "Автокоррекция", ItemName(MeterItem::kAutoCorrection)),
+    Password(0, "Пароли", ItemName(MeterItem::kPasswords), 100, 3),
 };
-inline constexpr std::array<NodeRow, 1> kCe102Children = {Password(0, "Пароли", "PASS", 100, 3)};
-inline constexpr std::array<NodeRow, 1> kCe303Children = {Password(0, "Пароли", "PASS", 100, 2)};
+inline constexpr std::array<NodeRow, 1> kCe102Children = {
+    Password(0, "Пароли", ItemName(MeterItem::kPasswords), 100, 3)};
+inline constexpr std::array<NodeRow, 1> kCe303Children = {
+    Password(0, "Пароли", ItemName(MeterItem::kPasswords), 100, 2)};
 inline constexpr std::array<NodeRow, 2> kMs744Children = {
-    Check(0, "Опрос журнала", "POLL"),
-    Check(0, "Следить за статистикой", "STAT"),
+    Check(0, "Опрос журнала", ItemName(MeterItem::kPoll)),
+    Check(0, "Следить за статистикой", ItemName(MeterItem::kStatistics)),
 };
 
-// The meter nodes one keyed heading holds: numbers 1..nodeCount, each an address entry
-// "ТУ <n>" keyed "<heading key>_<n>_NA" with the children listed.
+// The meter nodes of one type on one exchange channel, under the heading keyed MeterTypeKey:
+// numbers 1..nodeCount, each an address entry "ТУ <n>" keyed by MeterKey with
+// MeterItem::kAddress, with the children listed.
 struct MeterType {
     int nodeCount;
     int addressWidth;
@@ -59,5 +63,16 @@ inline constexpr std::array<MeterType, kMeterTypeCount> kMeterTypes = {{
     {128, 75, 1, 65534, {}, kCe102Children},         // CE102
     {128, 100, 1, 0xFFFFFFFFu, {}, kCe303Children},  // CE303
 }};
+
+// Password boxes of a meter of the type, as the catalogue builds its meter nodes; 0 for a type
+// without passwords.
+constexpr int PasswordBoxes(int type) {
+    for (const NodeRow& child : kMeterTypes[static_cast<size_t>(type)].children) {
+        if (child.cls == NodeClass::kPassword) {
+            return child.boxes;
+        }
+    }
+    return 0;
+}
 
 }  // namespace quillon

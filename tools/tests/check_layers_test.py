@@ -24,7 +24,12 @@ class CheckLayers(unittest.TestCase):
         result = run({
             "configurator/settings/a.h": '#include "settings/b.h"\n',
             "configurator/settings/b.h": "",
-            "configurator/inspect/tests/t.cpp": '#include "image/area.h"\n#include "fix.h"\n',
+            "configurator/format/a.cpp": '#include "format/area.h"\n',
+            "configurator/format/tests/t.cpp": '#include "format/testing/hex_bytes.h"\n',
+            "configurator/image/a.cpp": '#include "format/area.h"\n#include "settings/b.h"\n',
+            "configurator/image/tests/t.cpp": '#include "format/testing/hex_bytes.h"\n',
+            "configurator/inspect/a.cpp": '#include "format/area.h"\n#include "settings/b.h"\n',
+            "configurator/inspect/tests/t.cpp": '#include "image/save_setup.h"\n#include "fix.h"\n',
             "configurator/inspect/tests/fix.h": "",
             "configurator/cli/main.cpp": '#include "shell/quillon_app.h"\n',
             "programmer/adapters/x.cpp": '#include "core/ezport.h"\n',
@@ -34,9 +39,14 @@ class CheckLayers(unittest.TestCase):
 
     def test_each_wrong_include_is_named(self):
         cases = [
-            ("configurator/settings/a.cpp", '#include "image/area.h"\n'),
+            ("configurator/settings/a.cpp", '#include "image/save_setup.h"\n'),
+            ("configurator/settings/a.cpp", '#include "format/area.h"\n'),
+            ("configurator/format/a.cpp", '#include "settings/key_map.h"\n'),
+            ("configurator/format/a.cpp", '#include "image/save_setup.h"\n'),
+            ("configurator/format/tests/t.cpp", '#include "settings/testing/tree_fixture.h"\n'),
             ("configurator/image/a.cpp", '#include "inspect/area_walker.h"\n'),
-            ("configurator/inspect/a.cpp", '#include "image/area.h"\n'),
+            ("configurator/inspect/a.cpp", '#include "image/save_setup.h"\n'),
+            ("configurator/inspect/a.cpp", '#include "format/testing/hex_bytes.h"\n'),
             ("configurator/shell/a.cpp", '#include "cli/command_line.h"\n'),
             ("configurator/cli/command_line.cpp", '#include "shell/quillon_app.h"\n'),
             ("programmer/core/main.cpp", '#include "adapters/backends.h"\n'),

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hex_bytes.h"
+#include "format/testing/hex_bytes.h"
 #include "image/external_area.h"
 #include "settings/setup_failure.h"
 #include "settings/testing/temp_folder.h"
@@ -152,35 +152,20 @@ protected:
         tree.Set("TIME_TABLE", m_schedule.string());
     }
 
-    // Sizes and builds the area as Save Setup does, into a buffer with guard bytes behind it.
+    // Reads and encodes the area as Save Setup does; its size follows from its records.
     std::vector<uint8_t> Build() { return BuildTree(m_tree); }
 
     static std::vector<uint8_t> BuildTree(const TreeFixture& tree) {
-        CStpAreaExt area;
-        const size_t size = area.GetSize(tree.Keys());
-        std::vector<uint8_t> buffer(size + kGuard, 0xCC);
-        area.Build(std::span(buffer).first(size), tree.Keys());
-        EXPECT_EQ(std::vector<uint8_t>(buffer.end() - kGuard, buffer.end()),
-                  std::vector<uint8_t>(kGuard, 0xCC));
-        EXPECT_EQ(area.PendingLabelCount(), 0u);
-        buffer.resize(size);
-        return buffer;
+        const format::ExternalArea area = ReadExternalArea(tree.Keys());
+        std::vector<uint8_t> bytes = format::Encode(area);
+        EXPECT_EQ(bytes.size(), format::EncodedSize(area));
+        return bytes;
     }
 
-    // The message of the first setup failure of sizing and then building, as Save Setup runs
-    // them; a build that fails must not touch the guard bytes behind its buffer.
+    // The message of the first setup failure of reading the area.
     static std::string FailureOf(const TreeFixture& tree) {
-        CStpAreaExt area;
         try {
-            const size_t size = area.GetSize(tree.Keys());
-            std::vector<uint8_t> buffer(size + kGuard, 0xCC);
-            try {
-                area.Build(std::span(buffer).first(size), tree.Keys());
-            } catch (const SetupFailure&) {
-                EXPECT_EQ(std::vector<uint8_t>(buffer.end() - kGuard, buffer.end()),
-                          std::vector<uint8_t>(kGuard, 0xCC));
-                throw;
-            }
+            ReadExternalArea(tree.Keys());
         } catch (const SetupFailure& failure) {
             return failure.Message();
         }
@@ -189,7 +174,6 @@ protected:
 
     std::string Failure() const { return FailureOf(m_tree); }
 
-    static constexpr size_t kGuard = 16;
     TempFolder m_scratch;
     const std::filesystem::path& m_folder = m_scratch.Path();
     std::filesystem::path m_schedule;

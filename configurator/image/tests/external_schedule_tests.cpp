@@ -25,25 +25,7 @@ using testing::ToHex;
 // schedule record.
 constexpr size_t kAreaWithoutSchedule = 265;
 
-class ExternalSchedule : public testing::ExternalAreaTest {
-protected:
-    // Sizes the area, lets the change happen, then builds into a buffer of the measured size
-    // and returns the failure's message; the buffer and the guard behind it stay untouched.
-    std::string FailureAfterSizing(const std::function<void()>& change) {
-        CStpAreaExt area;
-        const size_t size = area.GetSize(m_tree.Keys());
-        change();
-        std::vector<uint8_t> buffer(size + kGuard, 0xCC);
-        std::string message = "no failure";
-        try {
-            area.Build(std::span(buffer).first(size), m_tree.Keys());
-        } catch (const SetupFailure& failure) {
-            message = failure.Message();
-        }
-        EXPECT_EQ(buffer, std::vector<uint8_t>(size + kGuard, 0xCC));
-        return message;
-    }
-};
+using ExternalSchedule = testing::ExternalAreaTest;
 
 TEST_F(ExternalSchedule, CopiesTheWholeFileByteForByte) {
     std::vector<uint8_t> table(100);
@@ -99,65 +81,44 @@ TEST_F(ExternalSchedule, RefusesAFileItMayNotRead) {
     EXPECT_EQ(Failure(), testing::kCannotOpenSchedule);
 }
 
-TEST_F(ExternalSchedule, SizesNoRecordForAnEmptyNameButFailsTheBuild) {
+// The area is measured without a schedule record, but its writer needs one: the failure comes
+// after the area's other checks, as the writer's would.
+TEST_F(ExternalSchedule, RefusesAnEmptyNameAfterTheAreasOtherChecks) {
     m_tree.Set("TIME_TABLE", "");
-    CStpAreaExt area;
-    EXPECT_EQ(area.GetSize(m_tree.Keys()), kAreaWithoutSchedule);
     EXPECT_EQ(Failure(), testing::kCannotOpenSchedule);
+    m_tree.Select("CH1_UART_PARITY_BIT", -1);
+    EXPECT_EQ(Failure(), testing::kWrongParity);
 }
 
-TEST_F(ExternalSchedule, ReportsAFileDeletedBeforeOrAfterSizing) {
+TEST_F(ExternalSchedule, RefusesAMissingFileWhereTheAreaIsMeasured) {
     std::filesystem::remove(m_schedule);
     EXPECT_EQ(Failure(), testing::kCannotOpenSchedule);
-
-    testing::WriteFile(m_schedule, {1, 2, 3});
-    EXPECT_EQ(FailureAfterSizing([&] { std::filesystem::remove(m_schedule); }),
-              testing::kCannotOpenSchedule);
+    m_tree.Select("CH1_UART_PARITY_BIT", -1);
+    EXPECT_EQ(Failure(), testing::kCannotOpenSchedule);
 }
 
-TEST_F(ExternalSchedule, NeverCopiesAFileThatChangedSizeSinceItWasMeasured) {
-    const auto grow = [&] { testing::WriteFile(m_schedule, {1, 2, 3, 4, 5}); };
-    const auto shrink = [&] { testing::WriteFile(m_schedule, {1, 2, 3}); };
-    EXPECT_EQ(FailureAfterSizing(grow), testing::kCannotReadSchedule);
-    EXPECT_EQ(FailureAfterSizing(shrink), testing::kCannotReadSchedule);
-
-    // A fresh sizing measures the file again.
-    const std::vector<uint8_t> area = Build();
-    EXPECT_EQ(ToHex(RecordOf(area, testing::kScheduleId)).substr(0, 5 * 3 - 1), "00 07 01 02 03");
-}
-
-TEST_F(ExternalSchedule, LeavesAreasAbove2048BytesToSaveSetupButNotAbove65535) {
+TEST_F(ExternalSchedule, EncodesAreasAbove2048BytesUpTo65535) {
     testing::WriteFile(m_schedule, std::vector<uint8_t>(3000, 0x77));
     EXPECT_EQ(Build().size(), kAreaWithoutSchedule + 3004);
 
-    // The largest file that the 16-bit total still describes, and one byte more.
+    // The largest file that the 16-bit total still describes.
     testing::WriteFile(m_schedule, std::vector<uint8_t>(0xFFFF - kAreaWithoutSchedule - 4, 1));
     EXPECT_EQ(Build().size(), 0xFFFFu);
-    testing::WriteFile(m_schedule, std::vector<uint8_t>(0xFFFF - kAreaWithoutSchedule - 3, 1));
-    EXPECT_EQ(Failure(), testing::kAreaTooLarge);
 }
 
-// A text that takes the area past its 16-bit total: the build's checks of the schedule come
-// before the size, whether the area is built or, for its size, only checked.
-TEST_F(ExternalSchedule, ReportsTheScheduleBeforeAnAreaTooLargeToFrame) {
-    m_tree.Set("EXT_MAIN_CHAN_SYS", std::string(65600, 's'));
+// A file longer than any area can hold is not read: the area's size message comes after the
+// area's other checks, as Save Setup's would.
+TEST_F(ExternalSchedule, RefusesAFileLongerThanAnyAreaWithoutReadingIt) {
+    testing::WriteFile(m_schedule, std::vector<uint8_t>(0x10000, 1));
     EXPECT_EQ(Failure(), testing::kAreaTooLarge);
-    EXPECT_EQ(FailureAfterSizing([&] { testing::WriteFile(m_schedule, {1}); }),
-              testing::kCannotReadSchedule);
+    m_tree.Select("CH1_UART_PARITY_BIT", -1);
+    EXPECT_EQ(Failure(), testing::kWrongParity);
 
-    m_tree.Set("TIME_TABLE", "");
-    EXPECT_EQ(Failure(), testing::kCannotOpenSchedule);
-
-    CStpAreaExt area;
-    EXPECT_GT(area.GetSize(m_tree.Keys()), 0xFFFFu);
-    try {
-        area.CheckBuild(m_tree.Keys());
-        ADD_FAILURE() << "CheckBuild accepted an empty TIME_TABLE";
-    } catch (const SetupFailure& failure) {
-        EXPECT_EQ(failure.Message(), testing::kCannotOpenSchedule);
-    }
-    m_tree.Set("TIME_TABLE", m_schedule.string());
-    EXPECT_NO_THROW(area.CheckBuild(m_tree.Keys()));
+    testing::WriteFile(m_schedule, std::vector<uint8_t>(0xFFFF, 1));
+    m_tree.Select("CH1_UART_PARITY_BIT", 0);
+    const format::ExternalArea area = ReadExternalArea(m_tree.Keys());
+    EXPECT_EQ(area.schedule.table.size(), 0xFFFFu);
+    EXPECT_GT(format::EncodedSize(area), 0xFFFFu);
 }
 
 TEST(ReadScheduleFile, ReadsExactlyTheMeasuredLengthOrFails) {

@@ -7,6 +7,7 @@
 
 #include "external_area_fixture.h"
 #include "image/external_area.h"
+#include "settings/meter_types.h"
 
 namespace quillon {
 namespace {

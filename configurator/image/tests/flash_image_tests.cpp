@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hex_bytes.h"
+#include "format/testing/hex_bytes.h"
 
 namespace quillon {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hex_bytes.h"
+#include "format/testing/hex_bytes.h"
 #include "settings/setup_failure.h"
 #include "settings/testing/tree_fixture.h"
 
@@ -53,11 +53,10 @@ void SetValid(Tree& tree) {
     SetEthernet(tree, "RSV", "ghi", "jkl", "2", "10.0.0.2", "10.0.0.1", "255.0.0.0");
 }
 
-// The message of the setup failure that sizing the area raises.
+// The message of the setup failure that reading the area raises.
 std::string FailureOf(const Tree& tree) {
-    CStpAreaLoc area;
     try {
-        area.GetSize(tree.Keys());
+        ReadLocalArea(tree.Keys());
     } catch (const SetupFailure& failure) {
         return failure.Message();
     }
@@ -68,17 +67,12 @@ class LocalArea : public ::testing::Test {
 protected:
     void SetUp() override { SetValid(m_tree); }
 
-    // Sizes and builds the area as Save Setup does, into a buffer with guard bytes behind it.
+    // Reads and encodes the area as Save Setup does; its size follows from its records.
     std::vector<uint8_t> Build() {
-        CStpAreaLoc area;
-        const size_t size = area.GetSize(m_tree.Keys());
-        std::vector<uint8_t> buffer(size + kGuard, 0xCC);
-        area.Build(std::span(buffer).first(size), m_tree.Keys());
-        EXPECT_EQ(std::vector<uint8_t>(buffer.end() - kGuard, buffer.end()),
-                  std::vector<uint8_t>(kGuard, 0xCC));
-        EXPECT_EQ(area.PendingLabelCount(), 0u);
-        buffer.resize(size);
-        return buffer;
+        const format::LocalArea area = ReadLocalArea(m_tree.Keys());
+        std::vector<uint8_t> bytes = format::Encode(area);
+        EXPECT_EQ(bytes.size(), format::EncodedSize(area));
+        return bytes;
     }
 
     static std::string Slice(const std::vector<uint8_t>& area, size_t from, size_t count) {
@@ -86,7 +80,6 @@ protected:
         return ToHex({start, start + static_cast<std::ptrdiff_t>(count)});
     }
 
-    static constexpr size_t kGuard = 16;
     Tree m_tree;
 };
 
@@ -169,13 +162,11 @@ TEST_F(LocalArea, StoresATextOnlyUpToItsFirstZeroByte) {
     EXPECT_EQ(Build(), plain);
 }
 
-TEST_F(LocalArea, RefusesAnAreaTooLargeForItsSizeFieldWithoutWritingPastIt) {
+TEST_F(LocalArea, IsNotEncodedWhenTooLargeForItsSizeField) {
     m_tree.Set("LOC_MAIN_CHAN_SRV", std::string(70000, 'x'));
-    CStpAreaLoc area;
-    const size_t size = area.GetSize(m_tree.Keys());
-    ASSERT_GT(size, 0xFFFFu);
-    std::vector<uint8_t> buffer(size);
-    EXPECT_THROW(area.Build(buffer, m_tree.Keys()), AreaInternalError);
+    const format::LocalArea area = ReadLocalArea(m_tree.Keys());
+    ASSERT_GT(format::EncodedSize(area), 0xFFFFu);
+    EXPECT_THROW(format::Encode(area), format::AreaInternalError);
 }
 
 TEST_F(LocalArea, ReportsTheFirstFieldThatFailsItsCheck) {
@@ -219,11 +210,6 @@ TEST_F(LocalArea, ReportsTheFirstFieldThatFailsItsCheck) {
         SetValid(tree);
         c.change(tree);
         EXPECT_EQ(FailureOf(tree), c.message);
-        // Build runs the same checks before it writes anything.
-        CStpAreaLoc area;
-        std::vector<uint8_t> buffer(165, 0xCC);
-        EXPECT_THROW(area.Build(buffer, tree.Keys()), SetupFailure);
-        EXPECT_EQ(buffer, std::vector<uint8_t>(165, 0xCC));
     }
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "image/meter_area.h"
-#include "image/meter_layout.h"
 #include "settings/channel_counts.h"
 #include "settings/meter_types.h"
 #include "settings/setup_failure.h"
@@ -19,12 +18,16 @@
 namespace quillon {
 
 // For readable failures: "(meter; i, j, k)".
-inline void PrintTo(const PasswordElement& element, std::ostream* out) {
+inline void PrintTo(const format::PasswordElement& element, std::ostream* out) {
     *out << "(" << element.meter << "; " << element.triple[0] << ", " << element.triple[1] << ", "
          << element.triple[2] << ")";
 }
 
 }  // namespace quillon
+
+namespace quillon::format {
+using quillon::PrintTo;
+}  // namespace quillon::format
 
 namespace quillon::testing {
 
@@ -128,7 +131,7 @@ public:
         Count(channel, type, count);
         for (int k = 1; k <= count; ++k) {
             Address(channel, type, k, std::to_string(first + k - 1));
-            if (kMeterLayouts[static_cast<size_t>(type)].passwordBoxes > 0) {
+            if (PasswordBoxes(type) > 0) {
                 Passwords(channel, type, k, passwords);
             }
         }
@@ -151,27 +154,15 @@ private:
     TreeFixture m_tree;
 };
 
-// Prepare, GetSize and Build as Save Setup runs them, into a buffer with guard bytes behind it;
-// checks that every byte was written once and every label resolved.
-inline std::vector<uint8_t> BuildArea(CStpAreaCnt& area, KeyMap& keys) {
-    constexpr size_t kGuard = 16;
-    area.Prepare(keys);
-    const size_t size = area.GetSize(keys);
-    std::vector<uint8_t> buffer(size + kGuard, 0xCC);
-    area.Build(std::span(buffer).first(size), keys);
-    EXPECT_EQ(std::vector<uint8_t>(buffer.end() - kGuard, buffer.end()),
-              std::vector<uint8_t>(kGuard, 0xCC));
-    EXPECT_EQ(area.PendingLabelCount(), 0u);
-    buffer.resize(size);
-    return buffer;
-}
-
+// Reads and encodes the area as Save Setup does; its size follows from its records.
 inline std::vector<uint8_t> BuildArea(KeyMap& keys) {
-    CStpAreaCnt area;
-    return BuildArea(area, keys);
+    const format::MeterArea area = ReadMeterArea(keys);
+    std::vector<uint8_t> bytes = format::Encode(area);
+    EXPECT_EQ(bytes.size(), format::EncodedSize(area));
+    return bytes;
 }
 
-// The message of the first setup failure of Prepare, GetSize and Build, "" without one.
+// The message of the first setup failure of reading the area, "" without one.
 inline std::string FailureOf(KeyMap& keys) {
     try {
         BuildArea(keys);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "hex_bytes.h"
+#include "format/testing/hex_bytes.h"
 #include "image/meter_area.h"
 #include "meter_fixture.h"
 

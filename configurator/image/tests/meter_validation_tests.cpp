@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "hex_bytes.h"
-#include "image/area.h"
+#include "format/area_schema.h"
+#include "format/testing/hex_bytes.h"
 #include "image/meter_area.h"
-#include "image/meter_layout.h"
 #include "meter_fixture.h"
 #include "settings/entries.h"
 
@@ -20,15 +19,17 @@ namespace quillon {
 namespace {
 
 using namespace quillon::testing;
+using format::PasswordBytes;
+using format::PasswordSet;
 
 constexpr PasswordBytes kA = {1, 1, 1, 1, 1, 1};
 constexpr PasswordBytes kB = {2, 2, 2, 2, 2, 2};
 const std::vector<std::string> kTextsA = {"1,1,1,1,1,1", "1,1,1,1,1,1", "1,1,1,1,1,1"};
 const std::vector<std::string> kTextsB = {"2,2,2,2,2,2", "2,2,2,2,2,2", "2,2,2,2,2,2"};
 
-std::string PrepareFailure(CStpAreaCnt& area, KeyMap& keys) {
+std::string PrepareFailure(KeyMap& keys) {
     try {
-        area.Prepare(keys);
+        PrepareMeterTables(keys);
     } catch (const SetupFailure& failure) {
         return failure.Message();
     }
@@ -39,9 +40,8 @@ TEST(MeterGroups, CutsThirtyThreeMetersIntoGroupsOfThirtyTwoAndOne) {
     MeterTree meters;
     meters.Fill(0, kMeterCe102, 33, 1, {"1,2,3,4", "1,2,3,4", "1,2,3,4"});
     meters.Fill(1, kMeterM230, 1);
-    CStpAreaCnt area;
-    area.Prepare(meters.Keys());
-    const std::vector<MeterGroup>& groups = area.Groups();
+    const MeterTables area = PrepareMeterTables(meters.Keys());
+    const std::vector<MeterGroup>& groups = area.groups;
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ((std::vector{groups[0].code, groups[1].code, groups[2].code}),
               (std::vector<uint16_t>{0x0091, 0x0092, 0x003C}));
@@ -51,46 +51,41 @@ TEST(MeterGroups, CutsThirtyThreeMetersIntoGroupsOfThirtyTwoAndOne) {
     EXPECT_EQ(groups[2].channel, 1);
 }
 
-TEST(MeterGroups, StartAfreshOnEveryPrepare) {
+TEST(MeterGroups, AreNoneWithoutMeters) {
     MeterTree meters;
     meters.Fill(0, kMeterM230, 2);
-    CStpAreaCnt area;
-    area.Prepare(meters.Keys());
     meters.Count(0, kMeterM230, 0);
-    area.Prepare(meters.Keys());
-    EXPECT_TRUE(area.Groups().empty());
-    EXPECT_TRUE(area.Passwords().empty());
-    EXPECT_TRUE(area.PasswordGroups().empty());
-    EXPECT_TRUE(area.PasswordSets().empty());
-    EXPECT_EQ(area.GetSize(meters.Keys()), 32u);
+    const MeterTables area = PrepareMeterTables(meters.Keys());
+    EXPECT_TRUE(area.groups.empty());
+    EXPECT_TRUE(area.passwords.empty());
+    EXPECT_TRUE(area.passwordGroups.empty());
+    EXPECT_TRUE(area.sets.empty());
 }
 
 TEST(MeterPasswords, TabulateEachDistinctPasswordOnceInTheOrderMet) {
     MeterTree meters;
     meters.Fill(0, kMeterM230, 2, 1, {"2,2,2,2,2,2", "1,1,1,1,1,1", "0x02,2,2,2,2,2"});
     meters.Fill(1, kMeterCe102, 1, 1, {"1,1,1,1", "1,1,1,1", "2,2,2,2"});
-    CStpAreaCnt area;
-    area.Prepare(meters.Keys());
-    EXPECT_EQ(area.Passwords(),
+    const MeterTables area = PrepareMeterTables(meters.Keys());
+    EXPECT_EQ(area.passwords,
               (std::vector<PasswordBytes>{kB, kA, {1, 1, 1, 1, 0, 0}, {2, 2, 2, 2, 0, 0}}));
-    EXPECT_EQ(area.PasswordSets()[0], (PasswordSet{{0, {0, 1, 0}}}));
-    EXPECT_EQ(area.PasswordSets()[1], (PasswordSet{{0, {2, 2, 3}}}));
+    EXPECT_EQ(area.sets[0], (PasswordSet{{0, {0, 1, 0}}}));
+    EXPECT_EQ(area.sets[1], (PasswordSet{{0, {2, 2, 3}}}));
 }
 
 TEST(MeterPasswords, ListTheDefaultClassFirstAndEveryOtherMeterAfterIt) {
     MeterTree meters;
     meters.Fill(0, kMeterSet, 5, 1, kTextsA);
     meters.Passwords(0, kMeterSet, 4, kTextsB).Passwords(0, kMeterSet, 5, kTextsB);
-    CStpAreaCnt area;
-    area.Prepare(meters.Keys());
-    ASSERT_EQ(area.PasswordGroups().size(), 1u);
-    const auto& classes = area.PasswordGroups()[0].classes;
+    const MeterTables area = PrepareMeterTables(meters.Keys());
+    ASSERT_EQ(area.passwordGroups.size(), 1u);
+    const auto& classes = area.passwordGroups[0].classes;
     ASSERT_EQ(classes.size(), 2u);
     EXPECT_EQ(classes[0].meters, (std::vector{1, 2, 3}));
     EXPECT_EQ(classes[1].meters, (std::vector{4, 5}));
-    EXPECT_EQ(area.PasswordSets(),
+    EXPECT_EQ(area.sets,
               (std::vector<PasswordSet>{{{0, {0, 0, 0}}, {4, {1, 1, 1}}, {5, {1, 1, 1}}}}));
-    EXPECT_EQ(area.Groups()[0].setIndexes, (std::vector{0}));
+    EXPECT_EQ(area.groups[0].setIndexes, (std::vector{0}));
 }
 
 TEST(MeterPasswords, MakeTheFirstOfEqualClassesTheDefault) {
@@ -108,10 +103,9 @@ TEST(MeterPasswords, MakeTheFirstOfEqualClassesTheDefault) {
         MeterTree meters;
         meters.Fill(0, kMeterM230, 4, 1, c.meter1);
         meters.Passwords(0, kMeterM230, 3, other).Passwords(0, kMeterM230, 4, other);
-        CStpAreaCnt area;
-        area.Prepare(meters.Keys());
-        EXPECT_EQ(area.PasswordSets(), std::vector<PasswordSet>{c.expected}) << c.meter1[0];
-        EXPECT_EQ(area.Passwords()[0], c.meter1 == kTextsA ? kA : kB);
+        const MeterTables area = PrepareMeterTables(meters.Keys());
+        EXPECT_EQ(area.sets, std::vector<PasswordSet>{c.expected}) << c.meter1[0];
+        EXPECT_EQ(area.passwords[0], c.meter1 == kTextsA ? kA : kB);
     }
 }
 
@@ -120,30 +114,28 @@ TEST(MeterPasswords, GiveGroupsWithEqualSetsOneSetIndex) {
     meters.Fill(0, kMeterM230, 64, 1, kTextsA);
     meters.Fill(1, kMeterSeb, 1, 1, kTextsA);
     meters.Fill(1, kMeterSet, 1, 2, kTextsB);
-    CStpAreaCnt area;
-    area.Prepare(meters.Keys());
-    ASSERT_EQ(area.Groups().size(), 4u);
+    const MeterTables area = PrepareMeterTables(meters.Keys());
+    ASSERT_EQ(area.groups.size(), 4u);
     // Both channel-0 groups and the SEB group are all-default with the same triple.
-    EXPECT_EQ(area.Groups()[0].setIndexes, (std::vector{0}));
-    EXPECT_EQ(area.Groups()[1].setIndexes, (std::vector{0}));
-    EXPECT_EQ(area.Groups()[2].setIndexes, (std::vector{0}));
-    EXPECT_EQ(area.Groups()[3].setIndexes, (std::vector{1}));
-    EXPECT_EQ(area.PasswordSets(), (std::vector<PasswordSet>{{{0, {0, 0, 0}}}, {{0, {1, 1, 1}}}}));
+    EXPECT_EQ(area.groups[0].setIndexes, (std::vector{0}));
+    EXPECT_EQ(area.groups[1].setIndexes, (std::vector{0}));
+    EXPECT_EQ(area.groups[2].setIndexes, (std::vector{0}));
+    EXPECT_EQ(area.groups[3].setIndexes, (std::vector{1}));
+    EXPECT_EQ(area.sets, (std::vector<PasswordSet>{{{0, {0, 0, 0}}}, {{0, {1, 1, 1}}}}));
 }
 
 TEST(MeterPasswords, AcceptFourValuesForCe102AndSixDigitCodesForCe303) {
     MeterTree meters;
     meters.Fill(0, kMeterCe102, 1, 1, {"1,2,3,4", "0x10,0x20,0x30,0x40", "255,0,0,1"});
     meters.Fill(1, kMeterCe303, 1, 1, {"48,49,50,51,52,57", "0x39,57,57,57,57,57,7"});
-    CStpAreaCnt area;
-    area.Prepare(meters.Keys());
-    EXPECT_EQ(area.Passwords(), (std::vector<PasswordBytes>{{1, 2, 3, 4, 0, 0},
-                                                            {0x10, 0x20, 0x30, 0x40, 0, 0},
-                                                            {255, 0, 0, 1, 0, 0},
-                                                            {'0', '1', '2', '3', '4', '9'},
-                                                            {'9', '9', '9', '9', '9', '9'}}));
+    const MeterTables area = PrepareMeterTables(meters.Keys());
+    EXPECT_EQ(area.passwords, (std::vector<PasswordBytes>{{1, 2, 3, 4, 0, 0},
+                                                          {0x10, 0x20, 0x30, 0x40, 0, 0},
+                                                          {255, 0, 0, 1, 0, 0},
+                                                          {'0', '1', '2', '3', '4', '9'},
+                                                          {'9', '9', '9', '9', '9', '9'}}));
     // The absent third box of a CE303 meter takes index 0.
-    EXPECT_EQ(area.PasswordSets()[1], (PasswordSet{{0, {3, 4, kAbsentPasswordIndex}}}));
+    EXPECT_EQ(area.sets[1], (PasswordSet{{0, {3, 4, format::kAbsentPasswordIndex}}}));
 }
 
 struct FailureCase {
@@ -279,17 +271,9 @@ TEST(MeterChecks, SetTheMulticalAddressToOne) {
     MeterTree meters;
     meters.Count(0, kMeterM601, 1);
     meters.Tree().Entry("CH0_M601_1_NA").SetText("7");
-    CStpAreaCnt area;
-    area.Prepare(meters.Keys());
+    const std::vector<uint8_t> area = BuildArea(meters.Keys());
     EXPECT_EQ(meters.Tree().Text("CH0_M601_1_NA"), "1");
-
-    // Build writes it again from "1", whatever the entry held in between.
-    meters.Tree().Entry("CH0_M601_1_NA").SetText("");
-    const size_t size = area.GetSize(meters.Keys());
-    std::vector<uint8_t> buffer(size);
-    area.Build(buffer, meters.Keys());
-    EXPECT_EQ(meters.Tree().Text("CH0_M601_1_NA"), "1");
-    EXPECT_EQ(ToHex(ItemRecord(buffer, 0x007E, 0x0008)), "00 06 01 01 20 75");
+    EXPECT_EQ(ToHex(ItemRecord(area, 0x007E, 0x0008)), "00 06 01 01 20 75");
 }
 
 TEST(MeterChecks, RefuseMoreMs744ControllersThanTheTreeHoldsBeforeAnyLookup) {
@@ -297,49 +281,11 @@ TEST(MeterChecks, RefuseMoreMs744ControllersThanTheTreeHoldsBeforeAnyLookup) {
     // A channel-0 meter without passwords would fail later; the count is checked first.
     meters.Count(0, kMeterM230, 1);
     meters.Count(1, kMeterMs744, 33);
-    CStpAreaCnt area;
-    EXPECT_EQ(PrepareFailure(area, meters.Keys()), kCountRefused);
+    EXPECT_EQ(PrepareFailure(meters.Keys()), kCountRefused);
 
     meters.Count(0, kMeterM230, 0);
     meters.Fill(1, kMeterMs744, 32);
-    EXPECT_EQ(PrepareFailure(area, meters.Keys()), "");
-    EXPECT_EQ(area.Groups().size(), 1u);
-}
-
-TEST(MeterChecks, RecheckAddressesWhenBuilding) {
-    MeterTree meters;
-    meters.Fill(0, kMeterM230, 2);
-    CStpAreaCnt area;
-    area.Prepare(meters.Keys());
-    const size_t size = area.GetSize(meters.Keys());
-    meters.Address(0, kMeterM230, 2, "0");
-    std::vector<uint8_t> buffer(size);
-    try {
-        area.Build(buffer, meters.Keys());
-        ADD_FAILURE() << "Build accepted address 0";
-    } catch (const SetupFailure& failure) {
-        EXPECT_EQ(failure.Message(), kBadAddress + "CH0_M230_2.");
-    }
-}
-
-TEST(MeterChecks, CheckTheTimeServerPasswordFormatOnlyWhenBuilding) {
-    MeterTree meters;
-    meters.Fill(0, kMeterSeb, 1);
-    meters.Tree()
-        .Select("TS_CHAN", 0)
-        .Select("TS_TYPE", 2)
-        .Set("TS_ADDR", "0")
-        .Set("TS_PASS", "abc");
-    CStpAreaCnt area;
-    area.Prepare(meters.Keys());
-    const size_t size = area.GetSize(meters.Keys());
-    std::vector<uint8_t> buffer(size);
-    try {
-        area.Build(buffer, meters.Keys());
-        ADD_FAILURE() << "Build accepted the password abc";
-    } catch (const SetupFailure& failure) {
-        EXPECT_EQ(failure.Message(), kBadTsPassword);
-    }
+    EXPECT_EQ(PrepareMeterTables(meters.Keys()).groups.size(), 1u);
 }
 
 // A one-byte count cannot hold 256 passwords; such an area is far above the meter area's 2048
@@ -414,7 +360,7 @@ TEST(MeterChecks, AnswerAnyBoxTextWithAMessageOrAWholeArea) {
             // The texts go into the controls as bytes, not through the UTF-8 helpers.
             TreeFixture& tree = meters.Tree();
             tree.Entry(MeterTree::MeterKey(0, type, 1, "NA")).SetText(text);
-            if (kMeterLayouts[static_cast<size_t>(type)].passwordBoxes > 0) {
+            if (PasswordBoxes(type) > 0) {
                 for (int box = 0; box < 3; ++box) {
                     tree.Entry(MeterTree::MeterKey(0, type, 2, "PASS")).SetPassword(box, text);
                 }
@@ -431,23 +377,25 @@ TEST(MeterChecks, AnswerAnyBoxTextWithAMessageOrAWholeArea) {
     }
 }
 
-// The layout table must agree with the meter nodes the catalogue builds.
-TEST(MeterLayouts, AgreeWithTheCatalogueAndKeepGroupCodesApart) {
+// The format's table of meter types must agree with the meter nodes the catalogue builds.
+TEST(MeterFormats, AgreeWithTheCatalogueAndKeepGroupCodesApart) {
     TreeFixture tree;
     std::set<int> codes;
     for (int c = 0; c < kExchangeChannelCount; ++c) {
         for (int t = 0; t < kMeterTypeCount; ++t) {
-            const MeterLayout& layout = kMeterLayouts[static_cast<size_t>(t)];
+            const format::MeterFormat& layout = format::FormatOf(t);
             const std::string what = MeterTree::MeterKey(c, t, 1, "");
-            for (int g = 0; g < kMaxChannelMeters / kMetersPerGroup; ++g) {
-                const int code =
-                    kGroupCodeBases[static_cast<size_t>(c)][static_cast<size_t>(t)] + g;
+            for (int g = 0; g < kMaxChannelMeters / format::kMetersPerGroup; ++g) {
+                const int code = format::GroupCodeOf(c, t, g);
                 EXPECT_TRUE(codes.insert(code).second) << what << " group " << g;
-                EXPECT_NE(code, kPasswordSection);
-                EXPECT_NE(code, kMs744Section);
+                EXPECT_NE(code, format::kPasswordSection);
+                EXPECT_NE(code, format::kMs744Section);
             }
             const auto* address =
                 dynamic_cast<const CEditNumberEntry*>(tree.Root().FindEntry(what + "NA"));
+            EXPECT_EQ(address == nullptr ? 0 : kMeterTypes[static_cast<size_t>(t)].nodeCount,
+                      layout.maxMeters[static_cast<size_t>(c)])
+                << what;
             if (address == nullptr) {
                 continue;  // no MS744 controllers on channel 0
             }
@@ -455,8 +403,7 @@ TEST(MeterLayouts, AgreeWithTheCatalogueAndKeepGroupCodesApart) {
             EXPECT_LE(address->Maximum(), widest) << what;
             const auto* passwords =
                 dynamic_cast<const CPWDEntry*>(tree.Root().FindEntry(what + "PASS"));
-            EXPECT_EQ(passwords == nullptr ? 0 : passwords->BoxCount(), layout.passwordBoxes)
-                << what;
+            EXPECT_EQ(passwords != nullptr, layout.passwordBytes > 0) << what;
             EXPECT_EQ(tree.Root().FindEntry(what + "AUTO_CORR") != nullptr, layout.correctionMask)
                 << what;
             EXPECT_EQ(tree.Root().FindEntry(what + "POLL") != nullptr, layout.journalMasks) << what;

@@ -8,6 +8,8 @@
 namespace quillon {
 namespace {
 
+using format::PasswordBytes;
+
 struct PasswordCase {
     const char* text;
     int byteCount;

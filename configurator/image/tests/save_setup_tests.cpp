@@ -40,35 +40,24 @@ constexpr std::string_view kMeterTooLarge =
 constexpr std::string_view kLocalTooLarge =
     "Область локальных настроек коммуникатора слишком велика. Уменьшите таблицу расписания.";
 
-// An area of a chosen size filled with one byte value, or one whose check in GetSize or in its
-// build fails; it records every call in a shared log.
-class ScriptedArea final : public SetupAreaCompiler {
+// An area of a chosen size filled with one byte value, or one whose checks fail; it records
+// every reading and encoding in a shared log.
+class ScriptedArea {
 public:
     ScriptedArea(std::string name, size_t size, uint8_t fill, std::vector<std::string>& log)
         : m_name(std::move(name)), m_size(size), m_fill(fill), m_log(log) {}
 
     std::optional<std::string> failure;
-    std::optional<std::string> buildFailure;
 
-    size_t GetSize(KeyMap&) override {
-        m_log.push_back(m_name + " GetSize");
+    CheckedArea Read() {
+        m_log.push_back(m_name + " Read");
         if (failure) {
             throw SetupFailure::FromUtf8(*failure);
         }
-        return m_size;
-    }
-    void Build(std::span<uint8_t> buffer, KeyMap&) override {
-        m_log.push_back(m_name + " Build " + std::to_string(buffer.size()));
-        if (buildFailure) {
-            throw SetupFailure::FromUtf8(*buildFailure);
-        }
-        std::fill(buffer.begin(), buffer.end(), m_fill);
-    }
-    void CheckBuild(KeyMap&) override {
-        m_log.push_back(m_name + " CheckBuild");
-        if (buildFailure) {
-            throw SetupFailure::FromUtf8(*buildFailure);
-        }
+        return {m_size, [this] {
+                    m_log.push_back(m_name + " Encode " + std::to_string(m_size));
+                    return std::vector<uint8_t>(m_size, m_fill);
+                }};
     }
 
 private:
@@ -83,13 +72,14 @@ protected:
     // External, meter and local areas of the given sizes, in the compile order.
     void UseAreas(size_t external, size_t meter, size_t local) {
         m_areas.clear();
+        m_scripted.clear();
         m_log.clear();
         Add("external", external, 0xE0, kExternalAreaAddress, kExternalTooLarge);
         Add("meter", meter, 0xC0, kMeterAreaAddress, kMeterTooLarge);
         Add("local", local, 0x10, kLocalAreaAddress, kLocalTooLarge);
     }
 
-    ScriptedArea& Area(size_t i) { return static_cast<ScriptedArea&>(*m_areas[i].area); }
+    ScriptedArea& Area(size_t i) { return *m_scripted[i]; }
 
     void Run() { RunSaveSetupCommand(m_tree.Keys(), m_dialogs, m_areas); }
 
@@ -102,29 +92,23 @@ protected:
 private:
     void Add(const char* name, size_t size, uint8_t fill, uint32_t address,
              std::string_view tooLarge) {
-        m_areas.push_back(
-            {std::make_unique<ScriptedArea>(name, size, fill, m_log), address, tooLarge});
+        m_scripted.push_back(std::make_unique<ScriptedArea>(name, size, fill, m_log));
+        ScriptedArea* area = m_scripted.back().get();
+        m_areas.push_back({[area](KeyMap&) { return area->Read(); }, address, tooLarge});
     }
+
+    std::vector<std::unique_ptr<ScriptedArea>> m_scripted;
 };
 
 TEST_F(SaveSetup, WritesTheAreasAsRecordsAtTheirAddressesInAddressOrder) {
     m_areas.clear();
     m_log.clear();
-    struct Bytes final : SetupAreaCompiler {
-        explicit Bytes(std::vector<uint8_t> b) : bytes(std::move(b)) {}
-        size_t GetSize(KeyMap&) override { return bytes.size(); }
-        void Build(std::span<uint8_t> buffer, KeyMap&) override {
-            std::copy(bytes.begin(), bytes.end(), buffer.begin());
-        }
-        void CheckBuild(KeyMap&) override {}
-        std::vector<uint8_t> bytes;
+    const auto bytes = [](std::vector<uint8_t> b) {
+        return [b](KeyMap&) { return CheckedArea{b.size(), [b] { return b; }}; };
     };
-    m_areas.push_back({std::make_unique<Bytes>(std::vector<uint8_t>{0xAA, 0xBB}),
-                       kExternalAreaAddress, kExternalTooLarge});
-    m_areas.push_back({std::make_unique<Bytes>(std::vector<uint8_t>{1, 2, 3}), kMeterAreaAddress,
-                       kMeterTooLarge});
-    m_areas.push_back(
-        {std::make_unique<Bytes>(std::vector<uint8_t>{0x5A}), kLocalAreaAddress, kLocalTooLarge});
+    m_areas.push_back({bytes({0xAA, 0xBB}), kExternalAreaAddress, kExternalTooLarge});
+    m_areas.push_back({bytes({1, 2, 3}), kMeterAreaAddress, kMeterTooLarge});
+    m_areas.push_back({bytes({0x5A}), kLocalAreaAddress, kLocalTooLarge});
     m_dialogs.Answer(m_folder / "loc_.s19");
     Run();
     EXPECT_TRUE(m_dialogs.Messages().empty());
@@ -156,9 +140,10 @@ TEST_F(SaveSetup, AcceptsEachAreaAtExactly2048BytesAndRefuses2049WithItsMessage)
                 << what;
             EXPECT_TRUE(dialogs.Questions().empty()) << what << ": asked for a file";
             EXPECT_FALSE(fs::exists(out)) << what;
-            // The area was built completely before its size was refused; later ones never ran.
+            // The area was read and checked completely before its size was refused, and never
+            // encoded; later ones never ran.
             const char* const names[] = {"external", "meter", "local"};
-            EXPECT_EQ(m_log.back(), std::string(names[i]) + " Build 2049") << what;
+            EXPECT_EQ(m_log.back(), std::string(names[i]) + " Read") << what;
         }
     }
 }
@@ -180,22 +165,12 @@ TEST_F(SaveSetup, AFullMeterAreaRunsOnIntoTheExternalAreaWithoutABreak) {
     EXPECT_EQ(lines, 64u + 3u + 1u);
 }
 
-TEST_F(SaveSetup, RefusesAnAreaTooLargeToFrameWithoutBuildingItAfterTheChecksOfItsBuild) {
+TEST_F(SaveSetup, RefusesAnAreaTooLargeToFrameWithoutEncodingIt) {
     UseAreas(100, 70000, 100);
     Run();
     EXPECT_EQ(m_dialogs.Messages(), std::vector<std::string>{std::string(kMeterTooLarge)});
-    EXPECT_EQ(m_log, (std::vector<std::string>{"external GetSize", "external Build 100",
-                                               "meter GetSize", "meter CheckBuild"}));
-
-    // A failure the build reports comes before the size, as for an area that is built.
-    for (const size_t size : {size_t{3000}, size_t{70000}}) {
-        SCOPED_TRACE(size);
-        UseAreas(100, size, 100);
-        Area(1).buildFailure = "Неправильный пароль сервера времени.";
-        Run();
-        EXPECT_EQ(m_dialogs.Messages().back(), "Неправильный пароль сервера времени.");
-        EXPECT_EQ(m_log.back(), size == 3000 ? "meter Build 3000" : "meter CheckBuild");
-    }
+    EXPECT_EQ(m_log,
+              (std::vector<std::string>{"external Read", "external Encode 100", "meter Read"}));
     EXPECT_TRUE(m_dialogs.Questions().empty());
 }
 
@@ -205,19 +180,19 @@ TEST_F(SaveSetup, ShowsOnlyTheFirstFailureInCompileOrder) {
     Area(1).failure = "ошибка счетчиков";
     Run();
     EXPECT_EQ(m_dialogs.Messages(), std::vector<std::string>{"Неправильное поле \"GID\""});
-    EXPECT_EQ(m_log, std::vector<std::string>{"external GetSize"});
+    EXPECT_EQ(m_log, std::vector<std::string>{"external Read"});
 
     UseAreas(3000, 100, 100);
     Area(1).failure = "ошибка счетчиков";
     Run();
     EXPECT_EQ(m_dialogs.Messages().back(), kExternalTooLarge);
-    EXPECT_EQ(m_log, (std::vector<std::string>{"external GetSize", "external Build 3000"}));
+    EXPECT_EQ(m_log, std::vector<std::string>{"external Read"});
 
     UseAreas(100, 100, 100);
     Area(1).failure = "ошибка счетчиков";
     Run();
     EXPECT_EQ(m_dialogs.Messages().back(), "ошибка счетчиков");
-    EXPECT_EQ(m_log.back(), "meter GetSize");
+    EXPECT_EQ(m_log.back(), "meter Read");
     EXPECT_TRUE(m_dialogs.Questions().empty());
     EXPECT_TRUE(m_folder.Names().empty());
 }
@@ -406,14 +381,14 @@ TEST_F(SiteSetup, CompilesIntoAFileThatSRecordReadsAtTheThreeAddresses) {
 }
 
 TEST_F(SiteSetup, AScheduleFileThatMakesTheExternalAreaTooLargeIsReportedAsSuch) {
-    CStpAreaExt external;
-    const size_t siteSize = external.GetSize(m_tree.Keys());
+    const size_t siteSize = format::EncodedSize(ReadExternalArea(m_tree.Keys()));
     const size_t scheduleSize = fs::file_size("examples/schedule.bin");
     const size_t fits = scheduleSize + (2048 - siteSize);
 
     WriteBytes(m_folder / "fits.bin", std::string(fits, '\x5A'));
     m_tree.Set("TIME_TABLE", (m_folder / "fits.bin").string());
-    ASSERT_EQ(CStpAreaExt().GetSize(m_tree.Keys()), 2048u) << "the schedule does not add 1:1";
+    ASSERT_EQ(format::EncodedSize(ReadExternalArea(m_tree.Keys())), 2048u)
+        << "the schedule does not add 1:1";
     m_dialogs.Answer(m_folder / "fits.s19");
     RunSaveSetupCommand(m_tree.Keys(), m_dialogs);
     EXPECT_EQ(m_dialogs.Messages(), std::vector<std::string>{});
@@ -427,9 +402,9 @@ TEST_F(SiteSetup, AScheduleFileThatMakesTheExternalAreaTooLargeIsReportedAsSuch)
     EXPECT_FALSE(fs::exists(m_folder / "big.s19"));
 }
 
-// An area too large for its 16-bit total is not built, yet a failure its build reports comes
+// An area too large for its 16-bit total is not encoded, yet every check of its settings comes
 // first: an empty TIME_TABLE gives the open message, not the size message.
-TEST_F(SiteSetup, AnAreaTooLargeToFrameReportsTheChecksOfItsBuildFirst) {
+TEST_F(SiteSetup, AnAreaTooLargeToFrameReportsTheChecksOfItsSettingsFirst) {
     m_tree.Set("EXT_MAIN_CHAN_SYS", std::string(65600, 's'));
     m_dialogs.Answer(m_folder / "big.s19");
     RunSaveSetupCommand(m_tree.Keys(), m_dialogs);

@@ -3,28 +3,21 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "inspect/area_format.h"
+#include "format/area_frame.h"
+#include "format/testing/hex_bytes.h"
 
 namespace quillon::inspect::testing {
 
 inline std::vector<uint8_t> Hex(std::string_view text) {
-    std::vector<uint8_t> bytes;
-    std::istringstream in{std::string(text)};
-    std::string pair;
-    while (in >> pair) {
-        bytes.push_back(static_cast<uint8_t>(std::strtoul(pair.c_str(), nullptr, 16)));
-    }
-    return bytes;
+    return quillon::testing::HexBytes(text);
 }
 
 inline void AppendChecksum(std::vector<uint8_t>& bytes) {
-    const uint16_t crc = Crc16(bytes);
+    const uint16_t crc = format::Crc16Modbus(bytes);
     bytes.push_back(static_cast<uint8_t>(crc & 0xFF));
     bytes.push_back(static_cast<uint8_t>(crc >> 8));
 }
@@ -38,8 +31,8 @@ inline std::vector<uint8_t> Record(std::string_view payload) {
 }
 
 inline std::vector<uint8_t> Area(const std::vector<std::vector<uint8_t>>& records) {
-    std::vector<uint8_t> area(kSignature.begin(), kSignature.end());
-    size_t total = kFrameSize;
+    std::vector<uint8_t> area(format::kAreaSignature.begin(), format::kAreaSignature.end());
+    size_t total = format::kAreaFrameSize;
     for (const auto& record : records) {
         total += record.size();
     }

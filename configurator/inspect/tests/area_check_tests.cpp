@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "area_bytes.h"
-#include "inspect/area_format.h"
 #include "inspect/area_report.h"
 #include "setup_fixture.h"
 
@@ -31,9 +30,7 @@ std::set<size_t> Offsets(const std::vector<AreaProblem>& problems) {
     return offsets;
 }
 
-TEST(Crc16, GivesTheStandardCheckValueAndTheRecordExample) {
-    const std::vector<uint8_t> digits = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(Crc16(digits), 0x4B37);
+TEST(AreaBytes, WritesARecordWithItsSizeAndChecksum) {
     EXPECT_EQ(Record("FF"), testing::Hex("00 05 FF 32 D0"));
 }
 

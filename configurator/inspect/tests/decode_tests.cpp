@@ -18,6 +18,8 @@
 namespace quillon::inspect {
 namespace {
 
+using namespace format;
+
 // The one item of a kind (in a section, when given) the walk found.
 const AreaItem& ItemOf(const AreaReport& report, ItemKind kind, int section = -1) {
     const AreaItem* found = nullptr;
@@ -77,7 +79,7 @@ TEST(DecodedValues, LocalAreaHoldsTheGidAndBothChannelsAsSet) {
     const auto bytes = testing::BuildLocal(tree);
     const AreaReport report = WalkArea(bytes, AreaKind::kLocal);
     ASSERT_TRUE(report.problems.empty());
-    EXPECT_EQ(ValueOf<TextValue>(report, ItemKind::kGid).text, "1234");  // 4660
+    EXPECT_EQ(ValueOf<GidValue>(report, ItemKind::kGid).digits, "1234");  // 4660
     EXPECT_EQ(ChannelText(report, 2), "t sys srv 3 192.168.0.10 192.168.0.1 255.255.255.0");
     EXPECT_EQ(ChannelText(report, 3), "m резерв s2 5 internet");
 }
@@ -106,7 +108,7 @@ TEST(DecodedValues, ExternalAreaHoldsItsTablesAsSet) {
     const AreaReport report = WalkArea(bytes, AreaKind::kExternal);
     ASSERT_TRUE(report.problems.empty());
 
-    EXPECT_EQ(ValueOf<TextValue>(report, ItemKind::kGid).text, "FFFF");
+    EXPECT_EQ(ValueOf<GidValue>(report, ItemKind::kGid).digits, "FFFF");
     EXPECT_EQ(ChannelText(report, 2), "t s v t 10.0.0.2 10.0.0.1 255.0.0.0");
     EXPECT_EQ(ChannelText(report, 3), "m s v t apn");
 
@@ -114,8 +116,8 @@ TEST(DecodedValues, ExternalAreaHoldsItsTablesAsSet) {
     EXPECT_EQ(filter.mask, 0x0081);
     EXPECT_EQ(filter.combined, (std::array<uint8_t, 6>{0x03, 0x27, 0, 0, 0, 0}));
     EXPECT_EQ(ValueOf<FlagsValue>(report, ItemKind::kSystemFlags).flags, 0xFD);
-    EXPECT_EQ(ValueOf<FlagsValue>(report, ItemKind::kPollConfig).flags, 0xDF);
-    EXPECT_EQ(ValueOf<ScheduleValue>(report, ItemKind::kSchedule).length, schedule.size());
+    EXPECT_EQ(ValueOf<PollConfigValue>(report, ItemKind::kPollConfig).flags, 0xDF);
+    EXPECT_EQ(ValueOf<ScheduleValue>(report, ItemKind::kSchedule).table.size(), schedule.size());
 
     const auto& setup = ValueOf<ChannelSetupValue>(report, ItemKind::kChannelSetup);
     ASSERT_EQ(setup.channels.size(), 2u);
@@ -171,8 +173,8 @@ TEST(DecodedValues, MeterAreaHoldsGroupsPasswordsMs744OptionsAndTheTimeServerAsS
               (std::vector<uint32_t>{10, 11}));
     EXPECT_EQ(ValueOf<MaskValue>(report, ItemKind::kPollMask, 0x0076).mask, 0b01u);
     EXPECT_EQ(ValueOf<MaskValue>(report, ItemKind::kStatisticsMask, 0x0076).mask, 0b10u);
-    EXPECT_EQ(ValueOf<ByteValue>(report, ItemKind::kMs744Baud).value, 2);
-    EXPECT_EQ(ValueOf<FlagsValue>(report, ItemKind::kMs744PollConfig).flags, 0xBF);
+    EXPECT_EQ(ValueOf<Ms744BaudValue>(report, ItemKind::kMs744Baud).speed, 2);
+    EXPECT_EQ(ValueOf<PollConfigValue>(report, ItemKind::kMs744PollConfig).flags, 0xBF);
 
     const PasswordBytes a = {1, 2, 3, 4, 5, 6}, b = {0x10, 0, 0, 0, 0, 255};
     EXPECT_EQ(ValueOf<PasswordTableValue>(report, ItemKind::kPasswordTable).passwords,
@@ -181,11 +183,11 @@ TEST(DecodedValues, MeterAreaHoldsGroupsPasswordsMs744OptionsAndTheTimeServerAsS
     ASSERT_EQ(sets.size(), 1u);
     ASSERT_EQ(sets[0].size(), 2u);
     EXPECT_EQ(sets[0][0].meter, 0);
-    EXPECT_EQ(sets[0][0].passwords, (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(sets[0][0].triple, (PasswordTriple{0, 0, 0}));
     EXPECT_EQ(sets[0][1].meter, 3);
-    EXPECT_EQ(sets[0][1].passwords, (std::array<uint8_t, 3>{1, 1, 1}));
+    EXPECT_EQ(sets[0][1].triple, (PasswordTriple{1, 1, 1}));
     EXPECT_EQ(ValueOf<SetReferenceValue>(report, ItemKind::kPasswordSetReference, 0x0014).sets,
-              (std::vector<uint8_t>{0}));
+              (std::vector<int32_t>{0}));
 
     const auto& server = ValueOf<TimeServerValue>(report, ItemKind::kTimeServerParam);
     EXPECT_EQ(server.channel, 0);
@@ -261,7 +263,8 @@ TEST(DecodedValues, TheFileSaveSetupWritesDecodesCleanlyWithTheValuesThatMadeIt)
     ASSERT_EQ(setup.channels.size(), 2u);
     EXPECT_EQ(setup.channels[0].types, (std::vector<std::pair<uint16_t, uint8_t>>{{1, 3}}));
     EXPECT_EQ(setup.channels[1].types, (std::vector<std::pair<uint16_t, uint8_t>>{{5, 2}}));
-    EXPECT_EQ(ValueOf<ScheduleValue>(external, ItemKind::kSchedule).length, 2u);
+    EXPECT_EQ(ValueOf<ScheduleValue>(external, ItemKind::kSchedule).table,
+              (std::vector<uint8_t>{1, 2}));
     EXPECT_EQ(ChannelText(*report.areas[2], 3), "m резерв s2 5 internet");
 }
 

@@ -17,7 +17,6 @@
 #include "image/flash_image.h"
 #include "image/local_area.h"
 #include "image/meter_area.h"
-#include "inspect/area_format.h"
 #include "inspect/area_report.h"
 #include "settings/testing/temp_folder.h"
 #include "settings/testing/tree_fixture.h"
@@ -60,26 +59,15 @@ inline void SetExternal(Tree& tree, const std::filesystem::path& schedule) {
 }
 
 inline std::vector<uint8_t> BuildLocal(const Tree& tree) {
-    CStpAreaLoc area;
-    std::vector<uint8_t> bytes(area.GetSize(tree.Keys()));
-    area.Build(bytes, tree.Keys());
-    return bytes;
+    return format::Encode(ReadLocalArea(tree.Keys()));
 }
 
 inline std::vector<uint8_t> BuildExternal(const Tree& tree) {
-    CStpAreaExt area;
-    std::vector<uint8_t> bytes(area.GetSize(tree.Keys()));
-    area.Build(bytes, tree.Keys());
-    return bytes;
+    return format::Encode(ReadExternalArea(tree.Keys()));
 }
 
-// Prepare, GetSize and Build as Save Setup runs them.
 inline std::vector<uint8_t> BuildMeter(Tree& tree) {
-    CStpAreaCnt area;
-    area.Prepare(tree.Keys());
-    std::vector<uint8_t> bytes(area.GetSize(tree.Keys()));
-    area.Build(bytes, tree.Keys());
-    return bytes;
+    return format::Encode(ReadMeterArea(tree.Keys()));
 }
 
 // Meter `number` of a type on a channel: its network address and, for types with passwords,
@@ -131,11 +119,12 @@ inline std::vector<uint8_t> Patched(std::vector<uint8_t> area, AreaKind kind, It
             continue;
         }
         area[found.start + offset] = value;
-        const uint16_t record =
-            Crc16(std::span<const uint8_t>(area).subspan(found.start, found.size - 2));
+        const uint16_t record = format::Crc16Modbus(
+            std::span<const uint8_t>(area).subspan(found.start, found.size - 2));
         area[found.start + found.size - 2] = static_cast<uint8_t>(record);
         area[found.start + found.size - 1] = static_cast<uint8_t>(record >> 8);
-        const uint16_t whole = Crc16(std::span<const uint8_t>(area).first(area.size() - 2));
+        const uint16_t whole =
+            format::Crc16Modbus(std::span<const uint8_t>(area).first(area.size() - 2));
         area[area.size() - 2] = static_cast<uint8_t>(whole);
         area[area.size() - 1] = static_cast<uint8_t>(whole >> 8);
         EXPECT_EQ(CheckArea(area, kind).size(), 0u);

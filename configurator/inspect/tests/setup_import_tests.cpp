@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "image/save_setup.h"
-#include "inspect/area_format.h"
 #include "inspect/area_report.h"
+#include "inspect/area_values.h"
 #include "settings/ini_file.h"
 #include "settings/testing/profile_keys.h"
 #include "setup_fixture.h"
@@ -97,9 +97,7 @@ void TimeServer(Tree& tree, int channel, int type, const char* address, const ch
 
 // Size of the meter area Save Setup would build from the tree.
 size_t MeterAreaSize(Tree& tree) {
-    CStpAreaCnt area;
-    area.Prepare(tree.Keys());
-    return area.GetSize(tree.Keys());
+    return format::EncodedSize(ReadMeterArea(tree.Keys()));
 }
 
 // A meter area of exactly 2048 bytes: channel 0 holds 128 Меркурий-230 meters, of which the
@@ -244,14 +242,12 @@ const std::vector<Configuration>& Configurations() {
         {"every area exactly 2048 bytes",
          [](Tree& tree, ScratchFolder& folder) {
              FillMeterArea(tree);
-             CStpAreaExt external;
-             const size_t externalSize = external.GetSize(tree.Keys());
+             const size_t externalSize = format::EncodedSize(ReadExternalArea(tree.Keys()));
              tree.Set(
                  "TIME_TABLE",
                  folder.Write("big.bin", std::string(kAreaSizeLimit - externalSize + 3, '\x5A'))
                      .string());
-             CStpAreaLoc local;
-             const size_t localSize = local.GetSize(tree.Keys());
+             const size_t localSize = format::EncodedSize(ReadLocalArea(tree.Keys()));
              tree.Set("LOC_MAIN_CHAN_SRV", "srv" + std::string(kAreaSizeLimit - localSize, 'x'));
          }},
     };
@@ -291,6 +287,23 @@ TEST_F(SetupImportTest, SaveSetupOfAnImportedFileGivesItsBytesForEveryConfigurat
         const std::string text = SaveSetupText(original.Keys());
         Tree imported;
         EXPECT_EQ(ImportAndSave(text, imported), text);
+    }
+}
+
+// The walk and the decoders give back, record for record, the typed areas the builder encoded.
+TEST_F(SetupImportTest, ReadsEveryAreaBackAsTheRecordsItWasEncodedFrom) {
+    for (const Configuration& configuration : Configurations()) {
+        SCOPED_TRACE(configuration.name);
+        Tree tree;
+        SetBase(tree);
+        configuration.set(tree, m_folder);
+        const format::MeterArea meter = ReadMeterArea(tree.Keys());
+        const format::ExternalArea external = ReadExternalArea(tree.Keys());
+        const format::LocalArea local = ReadLocalArea(tree.Keys());
+        EXPECT_TRUE(MeterAreaOf(WalkArea(format::Encode(meter), AreaKind::kMeter)) == meter);
+        EXPECT_TRUE(ExternalAreaOf(WalkArea(format::Encode(external), AreaKind::kExternal)) ==
+                    external);
+        EXPECT_TRUE(LocalAreaOf(WalkArea(format::Encode(local), AreaKind::kLocal)) == local);
     }
 }
 

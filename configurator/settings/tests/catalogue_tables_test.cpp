@@ -7,6 +7,7 @@
 
 #include "settings/cp1251.h"
 #include "settings/meter_types.h"
+#include "settings/setting_keys.h"
 
 namespace quillon {
 namespace {
@@ -84,8 +85,8 @@ TEST(CatalogueTables, FixedRowsNestAndCarryUniqueKeys) {
             ASSERT_GE(row.meterType, 0) << where;
             ASSERT_LT(row.meterType, kMeterTypeCount) << where;
             ASSERT_GT(row.depth, 0) << where;
-            // Meter keys are formed from the heading's key.
-            EXPECT_FALSE(parentKey[row.depth - 1].empty()) << where;
+            // The meters sit under the heading their keys name.
+            EXPECT_EQ(parentKey[row.depth - 1], MeterTypeKey(row.channel, row.meterType)) << where;
             EXPECT_TRUE(row.caption.empty() && row.key.empty()) << where;
             continue;
         }

@@ -1,9 +1,8 @@
-#include "image/area.h"
+#include "format/area.h"
 
 #include <algorithm>
-#include <bit>
 
-namespace quillon {
+namespace quillon::format {
 
 namespace {
 
@@ -11,36 +10,7 @@ namespace {
     throw AreaInternalError("setup area: " + what);
 }
 
-// The fewest bytes that hold the length, at least one.
-size_t LengthBytes(size_t length) {
-    return std::max<size_t>(1, (std::bit_width(length) + 7) / 8);
-}
-
 }  // namespace
-
-uint16_t Crc16Modbus(std::span<const uint8_t> bytes) {
-    uint16_t crc = 0xFFFF;
-    for (uint8_t byte : bytes) {
-        for (int bit = 0; bit < 8; ++bit) {
-            const bool low = ((crc ^ byte) & 1) != 0;
-            crc >>= 1;
-            if (low) {
-                crc ^= 0xA001;
-            }
-            byte >>= 1;
-        }
-    }
-    return crc;
-}
-
-size_t ElementSize(size_t length) {
-    if (length <= 7) {
-        return 1 + length;
-    }
-    return 1 + LengthBytes(length) + length;
-}
-
-CArea::~CArea() = default;
 
 uint8_t* CArea::Reserve(size_t cursor, size_t count, std::string_view what) {
     if (cursor > m_buffer.size() || count > m_buffer.size() - cursor) {
@@ -79,10 +49,6 @@ void CArea::PutBytes(std::span<const uint8_t> bytes, size_t& cursor) {
     uint8_t* out = Reserve(cursor, bytes.size(), "byte run");
     std::copy(bytes.begin(), bytes.end(), out);
     cursor += bytes.size();
-}
-
-size_t StringSize(std::string_view text) {
-    return text.substr(0, text.find('\0')).size() + 1;
 }
 
 void CArea::PutString(std::string_view text, size_t& cursor) {
@@ -137,36 +103,37 @@ void CArea::FinishChecksums() {
     m_checksums.clear();
 }
 
-void CArea::PutElementHeader(uint32_t type, size_t length, size_t& cursor) {
-    if (type > 7) {
-        Fail("element type " + std::to_string(type) + " above 7");
-    }
-    if (length <= 7) {
-        PutU8(static_cast<uint8_t>((length << 4) | type), cursor);
-        return;
-    }
-    const size_t count = LengthBytes(length);
-    if (count > 7) {
-        Fail("element length " + std::to_string(length) + " too large");
-    }
-    // Built first and put in one piece, so a header that does not fit writes nothing.
-    uint8_t header[8] = {static_cast<uint8_t>(0x80 | (count << 4) | type)};
-    for (size_t i = 0; i < count; ++i) {
-        header[1 + i] = static_cast<uint8_t>(length >> (8 * i));
-    }
-    PutBytes(std::span(header, 1 + count), cursor);
+size_t CArea::BeginRecord(size_t size, size_t& cursor) {
+    const size_t start = cursor;
+    PutU16(size, cursor);
+    return start;
 }
 
-void CArea::PutOffsetTable(std::span<const std::pair<uint16_t, std::string_view>> entries,
-                           size_t& cursor) {
-    const size_t size = OffsetTableSize(entries.size());
-    PutU16(size, cursor);
-    PutU16(entries.size(), cursor);
-    for (const auto& [identifier, label] : entries) {
-        PutU16(identifier, cursor);
-        DefineLabel(cursor, label);
+void CArea::EndRecord(size_t start, size_t size, size_t& cursor) {
+    if (cursor + 2 != start + size) {
+        Fail("record at position " + std::to_string(start) + " sized " + std::to_string(size) +
+             " bytes, written " + std::to_string(cursor + 2 - start));
     }
     AddChecksum(cursor, size - 2);
+}
+
+void CArea::PutElementHeader(uint32_t type, size_t length, size_t& cursor) {
+    const std::optional<std::vector<uint8_t>> header = ElementHeader(type, length);
+    if (!header) {
+        Fail("no element header for type " + std::to_string(type) + " and length " +
+             std::to_string(length));
+    }
+    PutBytes(*header, cursor);
+}
+
+void CArea::PutOffsetTable(std::span<const OffsetEntryLabel> entries, size_t& cursor) {
+    PutRecord(OffsetTableSize(entries.size()), cursor, [&] {
+        PutU16(entries.size(), cursor);
+        for (const auto& [identifier, label] : entries) {
+            PutU16(identifier, cursor);
+            DefineLabel(cursor, label);
+        }
+    });
 }
 
 void CArea::Bind(std::span<uint8_t> buffer) {
@@ -205,4 +172,4 @@ void CArea::EndArea(size_t cursor) {
     m_buffer = {};
 }
 
-}  // namespace quillon
+}  // namespace quillon::format

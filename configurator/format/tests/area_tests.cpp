@@ -1,4 +1,4 @@
-#include "image/area.h"
+#include "format/area.h"
 
 #include <gtest/gtest.h>
 
@@ -6,21 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "hex_bytes.h"
+#include "format/testing/hex_bytes.h"
 
-namespace quillon {
+namespace quillon::format {
 namespace {
 
-using testing::HexBytes;
-using testing::ToHex;
+using quillon::testing::HexBytes;
+using quillon::testing::ToHex;
 
-// Exposes the frame of CArea, as a derived area sees it.
-class TestArea : public CArea {
-public:
-    using CArea::BeginArea;
-    using CArea::Bind;
-    using CArea::EndArea;
-};
+using TestArea = CArea;
 
 // A buffer with guard bytes behind the part handed to the area, to show nothing is written past
 // its end.
@@ -298,4 +292,4 @@ TEST(CArea, StartsEachBuildWithNoLabelPendingFromAnAbandonedOne) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::format
