@@ -123,8 +123,10 @@ uint8_t EzPortFlash::Status() {
     return status;
 }
 
+// A stuck flash holds its operation even where the emulator's times are zero, as the
+// testbed's devices have them.
 void EzPortFlash::StartBusy(uint32_t ms) {
-    if (ms == 0) {
+    if (ms == 0 && !m_stuckBusy) {
         return;
     }
     m_busy = true;
@@ -213,6 +215,9 @@ void EzPortFlash::EndFrame() {
                 m_memory[address + i] &= m_frame[4 + i];
             }
             ++m_programs;
+            if (m_stuckFromProgram != 0 && m_programs >= m_stuckFromProgram) {
+                m_stuckBusy = true;
+            }
             StartBusy(m_timing.pageProgramMs);
             break;
         }

@@ -41,7 +41,17 @@ public:
     // never finishes the erase or program it is running or starts next; a failing one sets WEF on
     // each erase or program.
     void SetSilent(bool silent) { m_silent = silent; }
-    void SetStuckBusy(bool stuck) { m_stuckBusy = stuck; }
+    void SetStuckBusy(bool stuck) {
+        m_stuckBusy = stuck;
+        if (!stuck) {
+            m_stuckFromProgram = 0;
+        }
+    }
+    // Stuck from the n-th page program on (counting from 1): that page stays busy until
+    // SetStuckBusy(false). The flash counts the pages itself, so this takes a page in the
+    // middle of a batch that one transfer carries, which SetStuckBusy between transfers
+    // cannot reach.
+    void SetStuckFromProgram(uint32_t n) { m_stuckFromProgram = n; }
     void SetFailWrites(bool fail) { m_failWrites = fail; }
 
     // Time the EzPort wire spent shifting that the host's clock did not see: an emulator
@@ -86,6 +96,7 @@ private:
     uint32_t m_readAddress = 0;
     bool m_silent = false;
     bool m_stuckBusy = false;
+    uint32_t m_stuckFromProgram = 0;
     bool m_failWrites = false;
     uint32_t m_frames = 0;
     uint32_t m_programs = 0;

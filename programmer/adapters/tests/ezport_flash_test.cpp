@@ -165,5 +165,38 @@ TEST_F(EzPortFlashTest, InjectedFaultsShowInTheStatus) {
     EXPECT_EQ(Status(m_flash), 0xFF);
 }
 
+// The testbed's flash finishes every operation at once; a page stuck from the third on must
+// hold all the same, the frames sent meanwhile ignored, until the fault is lifted.
+TEST(EzPortFlash, AStuckPageHoldsAlsoWithZeroTimes) {
+    VirtualClock clock;
+    ScopedClock scope(clock);
+    EzPortFlash flash(FlashTiming{0, 0, 0});
+    EnterEzPort(flash);
+    Frame(flash, {0x06});
+    Frame(flash, {0x01, 0x14});
+    flash.SetStuckFromProgram(3);
+    const auto program = [&flash](uint8_t page) {
+        Frame(flash, {0x06});
+        Frame(flash, {0x02, 0x00, page, 0x00, 0x00, 0x00, 0x00, 0x00});
+        return Status(flash);
+    };
+    EXPECT_EQ(program(0x10), 0x20);
+    EXPECT_EQ(program(0x11), 0x20);
+    EXPECT_EQ(program(0x12), 0x21);
+    clock.Advance(100000);
+    EXPECT_EQ(program(0x13), 0x21);
+    EXPECT_EQ(flash.Memory()[0x1300], 0xFF);
+    EXPECT_EQ(flash.ProgramCount(), 3u);
+    flash.SetStuckBusy(false);
+    EXPECT_EQ(Status(flash), 0x20);
+    EXPECT_EQ(program(0x13), 0x20);
+    EXPECT_EQ(flash.Memory()[0x1300], 0x00);
+    // Set from outside, it holds the next operation.
+    flash.SetStuckBusy(true);
+    Frame(flash, {0x06});
+    Frame(flash, {0xD8, 0x00, 0x00, 0x00});
+    EXPECT_EQ(Status(flash), 0x21);
+}
+
 }  // namespace
 }  // namespace brivel

@@ -127,9 +127,9 @@ protected:
 
     static constexpr uint32_t kBoundMs = 60000;
     TempFolder m_folder;
-    UsbTestbed m_testbed;
     UsbProgrammerDevice m_programmer;
     Ft2232hDevice m_ftdi{"A1B2C3D4"};
+    UsbTestbed m_testbed;  // after its devices, which must outlive it
 };
 
 using UmockdevListTest = UmockdevBrivelTest;
@@ -175,9 +175,9 @@ class UmockdevRunTest : public ::testing::TestWithParam<std::tuple<Adapter, RunC
 TEST_P(UmockdevRunTest, LeavesTheFlashEqualToTheFile) {
     const auto& [adapter, c] = GetParam();
     TempFolder folder;
-    UsbTestbed testbed;
     UsbProgrammerDevice programmer;
     Ft2232hDevice ftdi("A1B2C3D4");
+    UsbTestbed testbed;
     testbed.Plug(kProgrammerPort, 5, programmer);
     testbed.Plug(kFtdiPort, 3, ftdi);
     const bool usb = adapter == Adapter::kUsbProgrammer;
@@ -260,9 +260,9 @@ class UmockdevFaultTest : public ::testing::TestWithParam<std::tuple<Adapter, Fa
 TEST_P(UmockdevFaultTest, EndsTheRunWithItsMessageAndExitStatus255) {
     const auto& [adapter, c] = GetParam();
     TempFolder folder;
-    UsbTestbed testbed;
     UsbProgrammerDevice programmer;
     Ft2232hDevice ftdi("A1B2C3D4");
+    UsbTestbed testbed;
     const bool usb = adapter == Adapter::kUsbProgrammer;
     EzPortFlash& flash = usb ? programmer.Flash() : ftdi.Flash();
     UsbNodeFaults faults;
@@ -333,9 +333,9 @@ struct Bench {
 
     bool usb;
     TempFolder folder;
-    UsbTestbed testbed;
     UsbProgrammerDevice programmer;
     Ft2232hDevice ftdi{"A1B2C3D4"};
+    UsbTestbed testbed;  // after its devices, which must outlive it
 };
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -362,24 +362,37 @@ bool Eventually(Condition condition) {
 class UmockdevTwoProgramsTest : public ::testing::TestWithParam<Adapter> {};
 
 // A second program started while a first one programs the adapter is refused as the adapter
-// is in use and sends it nothing; the first one ends as if alone. The first one is held in a
-// page program (the flash stays busy) until the second has ended.
+// is in use and sends it nothing; the first one ends as if alone. The first one is held in its
+// third page program (the flash stays busy) until the second has ended; the page's 5 s
+// time-out is ample for a program that is refused.
 TEST_P(UmockdevTwoProgramsTest, ASecondProgramIsRefusedWhileTheFirstHoldsTheAdapter) {
     std::atomic<bool> holding = false;
     EzPortFlash* flash = nullptr;
     UsbNodeFaults faults;
     faults.beforeBulk = [&] {
         if (!holding && flash->ProgramCount() >= 3) {
-            flash->SetStuckBusy(true);
             holding = true;
         }
     };
     Bench bench(GetParam(), faults);
     flash = &bench.Flash();
+    // The flash itself takes the page: over the FT2232H the whole file goes out in one write.
+    flash->SetStuckFromProgram(3);
     bench.folder.Write("loc_.s19", kSetupImage.Records());
     BrivelRun first;
     std::thread firstRun([&] { first = bench.Run({"-w", "loc_.s19", "-v"}); });
-    ASSERT_TRUE(Eventually([&] { return holding.load(); }));
+    uint32_t heldAt = 0;
+    const auto release = [&] {
+        bench.testbed.WithDevice(bench.Port(), [&] {
+            heldAt = flash->ProgramCount();
+            flash->SetStuckBusy(false);
+        });
+        firstRun.join();
+    };
+    if (!Eventually([&] { return holding.load(); })) {
+        release();
+        FAIL() << "the first program never reached its third page:\n" << first.output;
+    }
     const uint64_t transfers = bench.testbed.Log(bench.Port()).bulkTransfers;
     TempFolder other;
     other.Write("other.s19", kSetupImage.Records());
@@ -387,8 +400,8 @@ TEST_P(UmockdevTwoProgramsTest, ASecondProgramIsRefusedWhileTheFirstHoldsTheAdap
     // The first program polls the busy flash meanwhile; the second one sent no bulk transfer
     // of its own, as its claim was refused.
     const testing::UsbNodeLog log = bench.testbed.Log(bench.Port());
-    bench.testbed.WithDevice(bench.Port(), [&] { flash->SetStuckBusy(false); });
-    firstRun.join();
+    release();
+    EXPECT_EQ(heldAt, 3u) << "the first program was not held in its third page";
     EXPECT_EQ(second.exitStatus, 255) << second.output;
     EXPECT_NE(second.output.find("Не удается получить доступ к программатору!\r\n"
                                  "Устройство занято другой программой.\r\n"),
@@ -396,7 +409,8 @@ TEST_P(UmockdevTwoProgramsTest, ASecondProgramIsRefusedWhileTheFirstHoldsTheAdap
         << second.output;
     EXPECT_EQ(log.claimsRefused, 1u);
     EXPECT_GT(log.bulkTransfers, transfers);
-    EXPECT_EQ(first.exitStatus, 0) << first.output;
+    EXPECT_EQ(first.exitStatus, 0)
+        << first.output << "\nthe second ran " << second.elapsedMs << " ms";
     bench.testbed.Log(bench.Port());
     EXPECT_TRUE(bench.Flash().Memory() == kSetupImage.Flash());
     EXPECT_TRUE(bench.Released());
@@ -536,8 +550,8 @@ TEST(UmockdevFt2232h, OpensByTheNameTheListShows) {
 // opening sends carries divisor bits in wIndex's high byte).
 TEST(UmockdevFt2232h, ReceivesTheSetUpRequestsOfTheD2xxCalls) {
     TempFolder folder;
-    UsbTestbed testbed;
     Ft2232hDevice ftdi("A1B2C3D4");
+    UsbTestbed testbed;
     testbed.Plug(kFtdiPort, 3, ftdi);
     folder.Write("loc_.s19", kSetupImage.Records());
     const BrivelRun run = testing::RunBrivel(

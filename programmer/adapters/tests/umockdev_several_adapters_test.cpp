@@ -110,7 +110,6 @@ TEST(UmockdevSeveralAdapters, ProgramAtOnceEachItsUnitAndShareOneLog) {
         FAIL() << "python3 was not found when the build was configured";
     }
     TempFolder folder;
-    UsbTestbed testbed;
     UsbProgrammerDevice programmer;
     Ft2232hDevice first("A1B2C3D4");
     Ft2232hDevice second("E5F6A7B8");
@@ -130,14 +129,17 @@ TEST(UmockdevSeveralAdapters, ProgramAtOnceEachItsUnitAndShareOneLog) {
     // the holds end after 3 s whatever happened.
     std::array<std::atomic<bool>, 3> held = {false, false, false};
     std::atomic<bool> released = false;
+    // After the devices and the flags its hooks read, which must outlive its thread.
+    UsbTestbed testbed;
     const std::array<testing::MockUsbDevice*, 3> devices = {&programmer, &first, &second};
     for (std::size_t i = 0; i < places.size(); ++i) {
         UsbNodeFaults faults;
         EzPortFlash* flash = places[i].flash;
+        // The flash itself takes the page: an FT2232H gets the whole file in one write.
+        flash->SetStuckFromProgram(3);
         std::atomic<bool>* mine = &held[i];
         faults.beforeBulk = [flash, mine, &released] {
             if (!released && !*mine && flash->ProgramCount() >= 3) {
-                flash->SetStuckBusy(true);
                 *mine = true;
             }
         };
@@ -188,8 +190,12 @@ TEST(UmockdevSeveralAdapters, ProgramAtOnceEachItsUnitAndShareOneLog) {
     }
     const bool heldTogether = allHeld();
     released = true;
+    std::vector<uint32_t> heldAt;
     for (const Place& place : places) {
-        testbed.WithDevice(place.port, [&] { place.flash->SetStuckBusy(false); });
+        testbed.WithDevice(place.port, [&] {
+            heldAt.push_back(place.flash->ProgramCount());
+            place.flash->SetStuckBusy(false);
+        });
     }
     desk.join();
     const auto text = [&folder](const char* name) {
@@ -197,6 +203,7 @@ TEST(UmockdevSeveralAdapters, ProgramAtOnceEachItsUnitAndShareOneLog) {
         return std::string(bytes.begin(), bytes.end());
     };
     EXPECT_TRUE(heldTogether) << "the three runs were never in their passes at once";
+    EXPECT_EQ(heldAt, (std::vector<uint32_t>{3, 3, 3})) << "not every target held its third page";
     ASSERT_EQ(status, 0) << text("desk.out");
     // The FTDI chips in the bus's order, without their channels B.
     EXPECT_EQ(SortedLines(text("adapters.txt")),

@@ -79,9 +79,9 @@ int Main(int argc, char** argv) {
     }
     options.assign(argv + at + 1, argv + argc);
 
-    UsbTestbed testbed;
     UsbProgrammerDevice programmer;
     Ft2232hDevice ftdi("A1B2C3D4");
+    UsbTestbed testbed;
     std::vector<uint8_t> before(EzPortFlash::kSize, 0xFF);
     if (!flashFile.empty()) {
         const std::vector<uint8_t> contents = ReadFileBytes(flashFile);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -20,6 +21,15 @@
 extern char** environ;
 
 namespace brivel::testing {
+
+MockUsbDevice::~MockUsbDevice() {
+    if (m_plugged) {
+        std::fprintf(stderr,
+                     "usb testbed: a device was destroyed while its testbed still served it; "
+                     "declare the testbed after its devices\n");
+        std::abort();
+    }
+}
 
 namespace {
 
@@ -491,8 +501,10 @@ UsbTestbed::~UsbTestbed() {
     for (auto& [port, node] : m_impl->nodes) {
         umockdev_testbed_detach_ioctl(m_impl->testbed, node->devNode.c_str(), nullptr);
     }
+    // The testbed's worker thread, which runs the handlers, has ended with it.
     g_object_unref(m_impl->testbed);
     for (auto& [port, node] : m_impl->nodes) {
+        node->device->m_plugged = false;
         for (auto* list : {&node->pending, &node->done}) {
             for (Urb& urb : *list) {
                 Impl::Release(urb);
@@ -528,6 +540,7 @@ void UsbTestbed::Plug(const std::string& port, int address, MockUsbDevice& devic
         port.starts_with("1-4.") ? std::string(kRootHub) + "/1-4" : std::string(kRootHub);
     Impl::Node& added = *node;
     m_impl->nodes[port] = std::move(node);
+    device.m_plugged = true;
     m_impl->Add(DeviceRecord(parent + "/" + port, address, added.device->Descriptors(),
                              added.device->Attributes()));
 }

@@ -24,7 +24,9 @@ struct UsbSetup {
 // that reaches the node to one of these, on the testbed's own thread.
 class MockUsbDevice {
 public:
-    virtual ~MockUsbDevice() = default;
+    // Ends the test program when the device goes while a testbed still serves it: the
+    // testbed's thread may still be answering a transfer that a program left behind.
+    virtual ~MockUsbDevice();
 
     // The device descriptor followed by the whole configuration descriptor, as sysfs keeps
     // them in the "descriptors" attribute.
@@ -43,6 +45,10 @@ public:
     virtual std::optional<UsbBytes> BulkIn(uint8_t endpoint, uint32_t capacity) = 0;
     // The device drops whatever it still owed the host (after a cut transfer).
     virtual void DropPending() {}
+
+private:
+    friend class UsbTestbed;
+    bool m_plugged = false;
 };
 
 // Faults only the real path has, below libusb.
@@ -92,7 +98,8 @@ public:
     UsbTestbed& operator=(const UsbTestbed&) = delete;
 
     // Plugs the device in at sysfs name `port` ("1-3" on the root hub, "1-4.2" behind the
-    // hub) with device address `address`. The device must outlive the testbed.
+    // hub) with device address `address`. The device must outlive the testbed: declare the
+    // testbed after its devices.
     void Plug(const std::string& port, int address, MockUsbDevice& device,
               UsbNodeFaults faults = {});
     // The device node no longer opens for a user without the rights (mode 000).
