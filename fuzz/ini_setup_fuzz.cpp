@@ -32,6 +32,7 @@
 #include "image/save_setup.h"
 #include "inspect/area_report.h"
 #include "inspect/setup_import.h"
+#include "process_folder.h"
 #include "resettable_tree.h"
 #include "settings/catalogue.h"
 #include "settings/command_listeners.h"
@@ -50,25 +51,18 @@ namespace fs = std::filesystem;
 
 // Schedule files in a folder of the process's own under $TMPDIR, removed when it exits.
 struct ScheduleFiles {
-    ScheduleFiles() {
-        std::error_code error;
-        std::string pattern = (fs::temp_directory_path(error) / "ini_setup_fuzz.XXXXXX").string();
-        FUZZ_CHECK(!error && mkdtemp(pattern.data()) != nullptr);
-        folder = pattern;
-        table = folder / "schedule.bin";
-        empty = folder / "empty.bin";
-        missing = folder / "missing.bin";
-        imported = folder / "imported.bin";
+    ScheduleFiles()
+        : own("ini_setup_fuzz"),
+          folder(own.Path()),
+          table(folder / "schedule.bin"),
+          empty(folder / "empty.bin"),
+          missing(folder / "missing.bin"),
+          imported(folder / "imported.bin") {
         std::ofstream(table, std::ios::binary) << std::string(48, '\x5A');
         std::ofstream(empty, std::ios::binary).flush();
     }
-    ScheduleFiles(const ScheduleFiles&) = delete;
-    ScheduleFiles& operator=(const ScheduleFiles&) = delete;
-    ~ScheduleFiles() {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
 
+    ProcessFolder own;
     fs::path folder;
     fs::path table;
     fs::path empty;

@@ -29,6 +29,7 @@
 #include "image/save_setup.h"
 #include "inspect/load_setup.h"
 #include "inspect/setup_verdict.h"
+#include "process_folder.h"
 #include "resettable_tree.h"
 #include "settings/setup_entry.h"
 #include "settings/setup_failure.h"
@@ -38,25 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of the process's own under $TMPDIR, removed when it exits.
-struct Folder {
-    Folder() {
-        std::error_code error;
-        std::string pattern = (fs::temp_directory_path(error) / "setup_file_fuzz.XXXXXX").string();
-        FUZZ_CHECK(!error && mkdtemp(pattern.data()) != nullptr);
-        path = pattern;
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
-const Folder& Files() {
-    static const Folder folder;
+const ProcessFolder& Files() {
+    static const ProcessFolder folder("setup_file_fuzz");
     return folder;
 }
 
@@ -96,7 +80,7 @@ public:
     void ShowNote(std::string_view) override {}
     quillon::SaveAnswer AskSaveChanges() override { return quillon::SaveAnswer::kDiscard; }
     std::optional<fs::path> AskSavePath(const quillon::FileQuestion&) override {
-        return Files().path / "schedule.bin";
+        return Files().Path() / "schedule.bin";
     }
     std::optional<fs::path> AskOpenPath(const quillon::FileQuestion&) override {
         return std::nullopt;
@@ -146,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(verdict.differences.empty() || verdict.Sound());
 
     // "Load Setup" of the same file into a tree whose other values all differ.
-    const fs::path file = Files().path / "fuzz.s19";
+    const fs::path file = Files().Path() / "fuzz.s19";
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(text.data(), static_cast<std::streamsize>(text.size()));
     static ResettableTree tree(ChangeEveryValue);
