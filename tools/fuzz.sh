@@ -33,23 +33,41 @@ fuzzers=()
 for t in "${targets[@]}"; do fuzzers+=("${t}_fuzzer"); done
 cmake --build build-fuzz -j "$(nproc)" --target "${fuzzers[@]}"
 
+# One target's run from its corpus; its verdict goes to build-fuzz/<target>.status.
+fuzz_one() {
+    local t=$1
+    local max_len=8192
+    # A whole setup file's text runs to some 15 KB; the other inputs are short.
+    if [ "$t" = setup_file ]; then max_len=32768; fi
+    mkdir -p "build-fuzz/corpus/$t" "build-fuzz/crashes/$t"
+    if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "build-fuzz/bin/${t}_fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+            -rss_limit_mb=1024 -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$t/" \
+            "build-fuzz/corpus/$t" "fuzz/corpus/$t" 2>"build-fuzz/$t.log"; then
+        echo 0 >"build-fuzz/$t.status"
+    else
+        echo 1 >"build-fuzz/$t.status"
+    fi
+}
+
+# Each fuzzer is one process: the targets run side by side, one a core.
+for t in "${targets[@]}"; do
+    rm -f "build-fuzz/$t.status"
+    while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
+    echo "== $t: ${seconds} s" >&2
+    fuzz_one "$t" &
+done
+wait
+
 status=0
 for t in "${targets[@]}"; do
-    bin=build-fuzz/bin/${t}_fuzzer
-    mkdir -p "build-fuzz/corpus/$t" "build-fuzz/crashes/$t"
-    # A whole setup file's text runs to some 15 KB; the other inputs are short.
-    max_len=8192
-    if [ "$t" = setup_file ]; then max_len=32768; fi
-    echo "== $t: ${seconds} s" >&2
-    if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$bin" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=1024 \
-            -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$t/" \
-            "build-fuzz/corpus/$t" "fuzz/corpus/$t" 2>"build-fuzz/$t.log"; then
+    if [ "$(cat "build-fuzz/$t.status" 2>/dev/null)" != 0 ]; then
         tail -n 40 "build-fuzz/$t.log" >&2
         echo "== $t: FAILED, see build-fuzz/$t.log and build-fuzz/crashes/$t/" >&2
         status=1
     fi
+    echo "== $t:" >&2
     grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|#[0-9]+ *DONE)' \
         "build-fuzz/$t.log" >&2 || true
 done
