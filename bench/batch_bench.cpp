@@ -1,7 +1,6 @@
 // quillon --batch over a table of 1,000 units, as a user runs it: the template loaded, every row
 // checked and compiled, then every file written (and flushed) into a fresh folder.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "settings/testing/temp_folder.h"
 
 namespace {
 
@@ -37,12 +37,7 @@ void Batch(benchmark::State& state) {
     const fs::path before = fs::current_path();
     // The example names its schedule file relative to the repository's root.
     fs::current_path(QB_SOURCE_DIR);
-    std::string pattern = (fs::temp_directory_path() / "batch_bench_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        state.SkipWithError("cannot create a temporary folder");
-        return;
-    }
-    const fs::path folder = pattern;
+    const quillon::testing::TempFolder folder;
     const std::string table = (folder / "units.csv").string();
     std::ofstream(table, std::ios::binary) << UnitTable();
 
@@ -65,7 +60,6 @@ void Batch(benchmark::State& state) {
     }
     state.counters["rows"] = kUnits;
     state.counters["files"] = withIni ? 2 * kUnits : kUnits;
-    fs::remove_all(folder);
     fs::current_path(before);
 }
 

@@ -33,21 +33,6 @@ void Describe(std::string_view what, const std::string& path, int error, Backend
     out.detail = "\"" + path + "\": " + std::strerror(error);
 }
 
-bool WriteAll(int fd, const uint8_t* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Puts an erased flash file at path unless one appeared meanwhile: written whole under a
 // temporary name, then linked, which never replaces a file that another run created first.
 bool CreateErased(const std::string& path, std::size_t size, BackendError& error) {

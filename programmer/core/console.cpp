@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -37,6 +38,31 @@ std::string FormatV(const char* format, va_list args) {
     std::vsnprintf(text.data(), text.size(), format, args);
     text.resize(static_cast<std::size_t>(length));
     return text;
+}
+
+// Text through an iconv converter. Where a character cannot be converted, replacement stands in
+// its place and the character's bytes (as many as skip says for its first byte) are passed over.
+std::string Convert(iconv_t cd, std::string_view text, std::string_view replacement,
+                    size_t (*skip)(unsigned char lead)) {
+    std::string in(text);
+    std::string out;
+    std::vector<char> chunk(256);
+    char* at = in.data();  // iconv's input is not const, though it is only read
+    size_t inLeft = in.size();
+    while (inLeft > 0) {
+        char* outPtr = chunk.data();
+        size_t outLeft = chunk.size();
+        const size_t done = iconv(cd, &at, &inLeft, &outPtr, &outLeft);
+        out.append(chunk.data(), outPtr);
+        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
+            out += replacement;
+            const size_t n = std::min(skip(static_cast<unsigned char>(*at)), inLeft);
+            at += n;
+            inLeft -= n;
+        }
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return out;
 }
 
 }  // namespace
@@ -76,26 +102,11 @@ void Console::Put(Stream stream, std::string_view cp1251Text) {
         Write(utf8, stream);
         return;
     }
-    auto cd = static_cast<iconv_t>(m_converter);
-    std::string out;
-    std::vector<char> chunk(256);
-    char* in = utf8.data();  // iconv's input is not const, though it is only read
-    size_t inLeft = utf8.size();
-    while (inLeft > 0) {
-        char* outPtr = chunk.data();
-        size_t outLeft = chunk.size();
-        const size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(chunk.data(), outPtr);
-        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
-            // A character the terminal cannot show even by transliteration.
-            out.push_back('?');
-            const auto lead = static_cast<unsigned char>(*in);
-            const size_t skip = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
-            in += skip < inLeft ? skip : inLeft;
-            inLeft -= skip < inLeft ? skip : inLeft;
-        }
-    }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // A character the terminal cannot show even by transliteration: a question mark.
+    const std::string out =
+        Convert(static_cast<iconv_t>(m_converter), utf8, "?", [](unsigned char lead) -> size_t {
+            return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+        });
     if (stream == Stream::kError) {
         m_errors += out;
     }
@@ -136,26 +147,9 @@ std::string Console::NativeToUtf8(std::string_view text) const {
     if (m_fromTerminal == nullptr) {
         return std::string(text);
     }
-    auto cd = static_cast<iconv_t>(m_fromTerminal);
-    std::string in(text);
-    std::string out;
-    std::vector<char> chunk(256);
-    char* at = in.data();  // iconv's input is not const, though it is only read
-    size_t inLeft = in.size();
-    while (inLeft > 0) {
-        char* outPtr = chunk.data();
-        size_t outLeft = chunk.size();
-        const size_t done = iconv(cd, &at, &inLeft, &outPtr, &outLeft);
-        out.append(chunk.data(), outPtr);
-        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
-            // A byte the terminal's character set does not define: U+FFFD in its place.
-            out += "\xEF\xBF\xBD";
-            ++at;
-            --inLeft;
-        }
-    }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    return out;
+    // A byte the terminal's character set does not define: U+FFFD in its place.
+    return Convert(static_cast<iconv_t>(m_fromTerminal), text, "\xEF\xBF\xBD",
+                   [](unsigned char) -> size_t { return 1; });
 }
 
 std::string TerminalCharset() {

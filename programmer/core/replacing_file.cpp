@@ -11,21 +11,6 @@ namespace brivel {
 
 namespace {
 
-bool WriteAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The mode the target ends with: that of the file it replaces, else what a new file gets.
 mode_t TargetMode(const std::string& path) {
     struct stat existing;
@@ -38,6 +23,22 @@ mode_t TargetMode(const std::string& path) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const void* data, std::size_t length) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, bytes, length);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 ReplacingFile::~ReplacingFile() {
     Discard();

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "core/interruption.h"
 
 namespace brivel {
+
+// Writes every byte to fd, across short writes and interrupted calls; false with errno set.
+bool WriteAll(int fd, const void* data, std::size_t length);
 
 // A file that is written whole or not at all: Create makes a temporary file in the target's
 // folder, so a target that cannot be written is found before any work is done; Commit writes

@@ -49,15 +49,6 @@ Bytes FlashBefore() {
     return flash;
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class SimulatedTarget : public ::testing::TestWithParam<Transport> {
 protected:
     void SetUp() override {
@@ -120,7 +111,7 @@ TEST_P(SimulatedTarget, MisusedCommandLinesChangeNothing) {
          "Имитатор моделирует микроконтроллер с флэш-памятью 256 КБ, "
          "ключ -f задает 512 КБ.\r\n"},
     };
-    const Lines files = Names(m_folder.Path());
+    const Lines files = m_folder.Names();
     for (const Case& c : cases) {
         Lines args = {m_device};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -129,7 +120,7 @@ TEST_P(SimulatedTarget, MisusedCommandLinesChangeNothing) {
                                                                             << m_console.Text();
         EXPECT_EQ(m_console.Text().find("Fclk"), std::string::npos) << c.args[0];
         EXPECT_TRUE(ReadFileBytes(m_flash) == FlashBefore()) << c.args[0];
-        EXPECT_EQ(Names(m_folder.Path()), files) << c.args[0];
+        EXPECT_EQ(m_folder.Names(), files) << c.args[0];
     }
 }
 

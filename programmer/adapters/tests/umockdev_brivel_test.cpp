@@ -338,15 +338,6 @@ struct Bench {
     UsbTestbed testbed;  // after its devices, which must outlive it
 };
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Waits, with a bound, for something that the testbed's thread makes true.
 template <typename Condition>
 bool Eventually(Condition condition) {
@@ -523,7 +514,7 @@ TEST_P(UmockdevSignalTest, AReadStoppedByCtrlCLeavesNoFileBehind) {
         } else {
             EXPECT_EQ(run.signal, SIGINT) << run.output;
         }
-        EXPECT_EQ(Names(bench.folder.Path()),
+        EXPECT_EQ(bench.folder.Names(),
                   (std::vector<std::string>{"brivel.err", "brivel.out", "unit.s19"}))
             << signals;
         EXPECT_EQ(testing::ReadFileBytes(bench.folder.File("unit.s19")),

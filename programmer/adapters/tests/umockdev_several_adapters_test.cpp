@@ -54,21 +54,10 @@ for line in open(sys.argv[1], encoding='utf-8'):
           run['result'], run['status'], sep='\t')
 )";
 
+// What the command printed, with "[failed]" after it unless it ended with status 0.
 std::string Output(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return "popen failed";
-    }
-    std::string output;
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output.append(chunk, n);
-    }
-    if (pclose(pipe) != 0) {
-        output += "[failed]";
-    }
-    return output;
+    const testing::CommandResult result = testing::RunCommand(command);
+    return result.ok ? result.output : result.output + "[failed]";
 }
 
 Lines SortedLines(const std::string& text) {

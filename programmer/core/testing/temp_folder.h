@@ -24,6 +24,8 @@ public:
     // Writes the bytes to name inside the folder and gives its path.
     std::string Write(std::string_view name, std::string_view bytes) const;
     std::string Write(std::string_view name, const std::vector<uint8_t>& bytes) const;
+    // The names of what the folder holds, sorted.
+    std::vector<std::string> Names() const;
 
 private:
     std::string m_path;
@@ -34,5 +36,12 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 // A text quoted for the shell, so a path given to std::system stays one word whatever it holds.
 std::string ShellQuote(std::string_view text);
+
+// What a shell command printed on its standard output, and whether it ended with status 0.
+struct CommandResult {
+    std::string output;
+    bool ok = false;
+};
+CommandResult RunCommand(const std::string& command);
 
 }  // namespace brivel::testing

@@ -662,15 +662,6 @@ TEST_F(MainFlow, AResultTheAdapterCouldNotKeepFailsTheRun) {
                             "Не удается сохранить \"flash.bin\": Input/output error\n");
 }
 
-std::vector<std::string> Names(const TempFolder& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string Text(const std::string& path) {
     const std::vector<uint8_t> bytes = testing::ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
@@ -690,7 +681,7 @@ TEST_F(MainFlow, ReadingIsNeverMixedWithWritingOrComparing) {
     // Like -w, a -r without a file name asks for nothing.
     EXPECT_EQ(Run({"-rs"}), 0);
     EXPECT_EQ(Output(), kBanner + kUsage);
-    EXPECT_TRUE(Names(m_folder).empty());
+    EXPECT_TRUE(m_folder.Names().empty());
 }
 
 TEST_F(MainFlow, ReadsInBlocksOfTheAdaptersLongestReadAndWritesNothingToTheFlash) {
@@ -729,7 +720,7 @@ TEST_F(MainFlow, ReadsInBlocksOfTheAdaptersLongestReadAndWritesNothingToTheFlash
     ASSERT_EQ(reads.size(), 128u);
     EXPECT_EQ(reads.back(), "Read 0x0007F000 4096");
     EXPECT_EQ(target().writeEnables, 0u);
-    EXPECT_EQ(Names(m_folder), Lines{"setup.s19"});
+    EXPECT_EQ(m_folder.Names(), Lines{"setup.s19"});
 }
 
 TEST_F(MainFlow, AReadThatFailsKeepsTheOldFileAndLeavesNothingBehind) {
@@ -758,7 +749,7 @@ TEST_F(MainFlow, AReadThatFailsKeepsTheOldFileAndLeavesNothingBehind) {
         EXPECT_EQ(Output(), kBanner + kUsingFtdi + c.tail) << c.name;
         EXPECT_EQ(target().log, c.log) << c.name;
         EXPECT_EQ(Text(out), "old contents") << c.name;
-        EXPECT_EQ(Names(m_folder), Lines{"setup.s19"}) << c.name;
+        EXPECT_EQ(m_folder.Names(), Lines{"setup.s19"}) << c.name;
     }
     // A file that cannot be written is found before the target is touched.
     target().Reset();

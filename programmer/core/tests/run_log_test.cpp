@@ -45,22 +45,13 @@ Lines ReadWithPython(const std::string& path) {
     setenv("QB_SCRIPT", kReadScript, 1);
     const std::string command =
         std::string(kPython) + " -c \"$QB_SCRIPT\" " + testing::ShellQuote(path) + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return {};
-    }
-    std::string output;
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output.append(chunk, n);
-    }
-    if (pclose(pipe) != 0) {
-        ADD_FAILURE() << "python's json refused the log:\n" << output;
+    const testing::CommandResult read = testing::RunCommand(command);
+    if (!read.ok) {
+        ADD_FAILURE() << "python's json refused the log:\n" << read.output;
         return {};
     }
     Lines lines;
-    std::istringstream stream(output);
+    std::istringstream stream(read.output);
     for (std::string line; std::getline(stream, line);) {
         lines.push_back(line);
     }

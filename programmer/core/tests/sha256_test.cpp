@@ -65,20 +65,13 @@ TEST(Sha256, AgreesWithSha256sumWhateverThePieces) {
         }
         ours.push_back(whole + "  " + name + "\n");
     }
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char chunk[1024];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output.append(chunk, n);
-    }
-    ASSERT_EQ(pclose(pipe), 0) << output;
+    const testing::CommandResult sums = testing::RunCommand(command);
+    ASSERT_TRUE(sums.ok) << sums.output;
     std::string expected;
     for (const std::string& line : ours) {
         expected += line;
     }
-    EXPECT_EQ(output, expected);
+    EXPECT_EQ(sums.output, expected);
 }
 
 TEST(Sha256, StartsOverAfterFinishing) {

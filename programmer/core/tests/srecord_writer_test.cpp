@@ -17,14 +17,6 @@ using Bytes = std::vector<uint8_t>;
 using testing::ReadFileBytes;
 using testing::TempFolder;
 
-std::vector<std::string> Names(const TempFolder& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
 struct WriterCase {
     const char* name;
     uint32_t address;
@@ -72,13 +64,13 @@ TEST(ReplacingFile, ReplacesTheTargetOnlyWhenCommitted) {
         // Not committed: the target stays, the temporary file goes.
     }
     EXPECT_EQ(ReadFileBytes(target), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"out.s19"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.s19"});
     ReplacingFile file;
     ASSERT_TRUE(file.Create(target, reason)) << reason;
     ASSERT_TRUE(file.Commit("new text", reason)) << reason;
     EXPECT_EQ(ReadFileBytes(target), (Bytes{'n', 'e', 'w', ' ', 't', 'e', 'x', 't'}));
     EXPECT_FALSE(file.Commit("again", reason));
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"out.s19"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.s19"});
 
     ReplacingFile missing;
     EXPECT_FALSE(missing.Create(folder.File("no-such-folder/out.s19"), reason));
